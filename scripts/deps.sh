@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages a task needs are installed.
+# Usage: scripts/deps.sh build|test|bench ...
+# As root it installs what is missing with apt-get; otherwise it prints the one
+# apt-get line to run and fails.
+set -euo pipefail
+
+build=(cmake make g++ pkg-config libsdl2-dev libpng-dev)
+test=(googletest libgtest-dev clang libclang-rt-14-dev xvfb xdotool libx11-dev fpc python3
+      desktop-file-utils shared-mime-info dpkg-dev file)
+bench=(hyperfine icoutils imagemagick xvfb xdotool time)
+
+wanted=()
+for group in "$@"; do
+  case "$group" in
+    build) wanted+=("${build[@]}") ;;
+    test) wanted+=("${build[@]}" "${test[@]}") ;;
+    bench) wanted+=("${build[@]}" "${bench[@]}") ;;
+    *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for pkg in $(printf '%s\n' "${wanted[@]}" | sort -u); do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -eq 0 ]]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q || true
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+  echo "Some Debian packages are missing. Install them with:"
+  echo "  sudo apt-get install -y ${missing[*]}"
+  exit 1
+fi

@@ -1,0 +1,60 @@
+// What a display backend gives the platform: a window (or none), a clock, input
+// events and presenting the screen. The SDL2 backend is the real one; the
+// headless backend serves the tests with a virtual clock and scripted input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dac.h"
+#include "framebuffer.h"
+#include "keyboard.h"
+#include "mouse_driver.h"
+
+namespace tesserak::platform {
+
+using Nanos = std::int64_t;  // monotonic time in nanoseconds
+inline constexpr Nanos kMillisecond = 1'000'000;
+
+// Where a backend delivers input.
+struct InputSink {
+  KeyQueue& keys;
+  MouseDriver& mouse;
+};
+
+// What is shown: the screen, the colours it is shown in, and the pointer.
+struct Frame {
+  const Framebuffer& screen;
+  const ColourDac& dac;
+  bool pointerVisible;
+  int pointerX, pointerY;
+  // The damaged screen area since the last present; empty when only the
+  // pointer moved. Backends that keep no copy of the picture may ignore it.
+  const std::vector<Rect>& damage;
+  bool coloursChanged;  // every pixel needs converting again
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Opens the display. On failure returns false with a readable reason.
+  virtual bool open(std::string& error) = 0;
+  virtual void close() = 0;
+
+  virtual Nanos now() = 0;
+  // Shortest time between two presents (one display refresh).
+  virtual Nanos refreshInterval() = 0;
+
+  // Delivers every input event that has arrived, without waiting. Returns
+  // whether any was delivered.
+  virtual bool pumpEvents(InputSink& sink) = 0;
+  // Returns at the deadline, or earlier when input arrives. Sleeps to an
+  // absolute deadline, so repeated waits do not add up errors.
+  virtual void waitUntil(Nanos deadline) = 0;
+
+  virtual void present(const Frame& frame) = 0;
+};
+
+}  // namespace tesserak::platform

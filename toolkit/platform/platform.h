@@ -1,0 +1,151 @@
+// The platform the screen toolkit stands on: a 640 x 480, 16-colour graphics
+// library, the keyboard and delay services, the colour-register ports and the
+// mouse driver, all over one display backend.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "backend.h"
+#include "dac.h"
+#include "framebuffer.h"
+#include "keyboard.h"
+#include "mouse_driver.h"
+
+namespace tesserak::platform {
+
+// Last error codes of the graphics library.
+namespace graphics_error {
+inline constexpr std::int16_t kOk = 0;
+inline constexpr std::int16_t kNoInitGraph = -1;
+inline constexpr std::int16_t kNotDetected = -2;
+inline constexpr std::int16_t kInvalidDriver = -4;
+inline constexpr std::int16_t kFontNotFound = -8;
+inline constexpr std::int16_t kInvalidFont = -13;
+}  // namespace graphics_error
+
+namespace display {
+inline constexpr std::int16_t kEga = 3, kEga64 = 4, kVga = 9;
+inline constexpr std::int16_t kVgaHi = 2;  // 640 x 480, 16 colours
+}  // namespace display
+
+enum class Font : std::int16_t { kDefault = 0, kSmall = 2, kGothic = 4 };
+
+// Failures a test can ask for.
+struct InjectedFaults {
+  bool registerDriver = false;
+  bool registerSmallFont = false;
+  bool registerGothicFont = false;
+  std::int16_t detectedDriver = display::kVga;
+  std::int16_t detectedMode = display::kVgaHi;
+};
+
+class Platform {
+ public:
+  explicit Platform(std::unique_ptr<Backend> backend);
+  ~Platform();
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  // --- Graphics library ---
+  void detectDisplay(std::int16_t& driver, std::int16_t& mode);
+  std::int16_t registerDriver();           // the built-in EGA/VGA driver
+  std::int16_t registerFont(Font font);    // a built-in stroked font
+  void enterGraphicsMode(std::int16_t driver, std::int16_t mode, std::string_view searchPath);
+  std::int16_t lastError() const { return lastError_; }
+  std::string errorText(std::int16_t code) const;
+  void leaveGraphicsMode();
+  bool inGraphicsMode() const { return open_; }
+
+  void setColour(int colour) { colour_ = static_cast<std::uint8_t>(colour & 15); }
+  int colour() const { return colour_; }
+  void line(int x1, int y1, int x2, int y2);  // both ends included, drawing colour
+  void plotPixel(int x, int y, int colour);
+  void setFillPattern(const std::array<std::uint8_t, 8>& pattern, int colour);
+  void bar(int x1, int y1, int x2, int y2);   // filled, no outline
+  void setTextStyle(int font, int direction, int size);
+  int textFont() const { return textFont_; }
+  int textSize() const { return textSize_; }
+  void writeText(int x, int y, std::string_view text);  // glyph pixels only
+
+  // Saved images: a 4-byte header (width and height) and one byte a pixel.
+  std::uint32_t imageSize(int x1, int y1, int x2, int y2) const;
+  void saveImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) const;
+  void putImage(int x, int y, std::span<const std::uint8_t> buffer, int mode);
+
+  // --- Keyboard and delay ---
+  bool keyWaiting();
+  std::uint8_t readKey();  // waits for a key
+  void delay(std::uint16_t milliseconds);
+
+  // --- Colour registers ---
+  void portOut(std::uint16_t port, std::uint8_t value);
+
+  // --- Mouse driver: functions 1 (show), 2 (hide) and 3 (buttons and position) ---
+  void mouseInterrupt(std::uint16_t& ax, std::uint16_t& bx, std::uint16_t& cx, std::uint16_t& dx);
+
+  // --- Inspection and hooks, for the toolkit, the backends and the tests ---
+  const Framebuffer& screen() const { return screen_; }
+  Framebuffer& screen() { return screen_; }
+  const ColourDac& dac() const { return dac_; }
+  const MouseDriver& mouse() const { return mouse_; }
+  KeyQueue& keys() { return keys_; }
+  Backend& backend() { return *backend_; }
+  InjectedFaults& faults() { return faults_; }
+  Nanos now() { return backend_->now(); }
+
+  // Saved screen areas not yet restored (kept by the toolkit's SaveArea and RestoreArea).
+  int& liveSavedAreas() { return liveSavedAreas_; }
+
+  std::function<void(std::uint16_t port, std::uint8_t value)> onPortOut;
+  std::function<void(std::uint16_t milliseconds)> onDelay;
+
+  // Presents now if anything changed, regardless of the refresh interval.
+  void flush();
+
+ private:
+  void poll();                 // one input poll of the program
+  void service(bool mayWait);  // pump events, present when due, wait when spinning
+  void presentIfDue(bool force);
+  bool pictureChanged() const;
+  void drew() { ++drawGeneration_; }
+  void drawTextDefault(int x, int y, std::string_view text);
+  void drawTextStroked(int x, int y, std::string_view text);
+
+  std::unique_ptr<Backend> backend_;
+  Framebuffer screen_;
+  ColourDac dac_;
+  KeyQueue keys_;
+  MouseDriver mouse_;
+  InjectedFaults faults_;
+
+  bool open_ = false;
+  bool driverRegistered_ = false;
+  bool smallFontRegistered_ = false;
+  std::int16_t lastError_ = 0;
+  std::string lastErrorDetail_;
+  std::uint8_t colour_ = 15;
+  std::array<std::uint8_t, 8> fillPattern_{};
+  std::uint8_t fillColour_ = 15;
+  int textFont_ = 0;
+  int textSize_ = 0;
+  int liveSavedAreas_ = 0;
+
+  // Presenting and spinning.
+  Nanos lastPresent_ = 0;
+  bool presentedPointerVisible_ = false;
+  int presentedPointerX_ = -1, presentedPointerY_ = -1;
+  std::uint64_t presentedDacGeneration_ = 0;
+  std::uint64_t drawGeneration_ = 0;
+  std::uint64_t polledDrawGeneration_ = 0;
+  int idlePolls_ = 0;
+  bool delayedSincePoll_ = false;
+  Nanos lastDelayDeadline_ = 0;
+};
+
+}  // namespace tesserak::platform
