@@ -1,0 +1,116 @@
+// The editor: its state and every routine of the program, over one platform.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canvas.h"
+#include "mouse.h"
+#include "platform.h"
+#include "safe_file.h"
+
+namespace tesserak::editor {
+
+// Every animation and dialog delay is its base value divided by this.
+inline constexpr int kSpeedDivisor = 3;
+
+inline constexpr std::string_view kContactEmail = "qorvin@tesserak.example";
+inline constexpr std::string_view kHomePage = "http://www.tesserak.example/";
+
+// The editor's shared state. Between clicks the current palette selection
+// equals the active box's colour, and the grid and preview show the canvas.
+struct EditorState {
+  Canvas canvas;
+  std::int16_t frontColour = 0;
+  std::int16_t backColour = 0;
+  std::int16_t selection = 0;   // the current palette selection
+  bool frontActive = false;     // the Front box is pressed in
+  bool toggled = false;
+  bool blank = false;
+  bool saved = false;
+  std::string fileName;         // code page 437, as typed
+  std::int16_t shiftX = 0;      // horizontal shift offset
+  std::int16_t shiftY = 0;      // vertical shift offset
+  std::uint8_t lastKey = 0;
+  toolkit::MouseRegisters mouse;
+};
+
+class Editor {
+ public:
+  explicit Editor(platform::Platform& platform);
+
+  // The whole program: start-up, main loop, exit fade. args are the command
+  // line arguments after the program name. Returns the exit code.
+  int Run(const std::vector<std::string>& args, std::ostream& console, std::istream& consoleInput);
+
+  EditorState state;
+
+  // Where icon and source files are written; tests put failing ones here.
+  iconfile::FileOps* fileOps = &iconfile::SystemFileOps();
+  // Called after every click has been handled, for tests that check invariants.
+  std::function<void()> afterClick;
+
+  // --- Start-up, screen layout and main loop
+  void PollMouse();
+  void DrawWorkArea();
+  void DrawToolbar();
+  void DrawAdjustmentPanel();
+  void ExitFade();
+
+  // --- Icon canvas and colour selection
+  void SetCell(int x, int y, int colour);
+  void ClearCanvas();
+  void ReplaceColour(int oldColour);
+  void RedrawCanvas();
+  void MarkPaletteSlot(int colour, bool raised);
+  void ToggleFrontBack();
+  void UpdateSelection(int oldColour);
+
+  // --- Mouse command dispatch
+  void HandleMouseClick();
+
+  // --- Icon transformations
+  void ShiftIcon(char direction);    // 'U', 'D', 'L', 'R'
+  void FloatSink(int style);         // 1 Float, else Sink
+  void ShadowEffect(int distance);   // 1 or 2
+  void ChangeColourValue(char sign); // '+' or '-'
+  void InvertColours();
+  void FlipIcon(char axis);          // 'V' or 'H'
+  void RotateIcon(char turn);        // 'R' or 'L'
+  void ReportNoIcon();
+
+  // --- Icon files
+  void LoadIcon(const std::string& fileName);
+  void SaveIcon(const std::string& fileName);
+
+  // --- Message box
+  void MessageBox(std::string_view text);
+
+  // --- Source code generator
+  void AskSourceFileName(std::string_view language);  // "QB", "TP7", "TC3"
+  void GenerateSource(const std::string& fileName, std::string_view language);
+
+  // --- Save confirmation
+  void ConfirmSave(std::string_view question);
+
+  platform::Platform& platform() { return p_; }
+
+ private:
+  void NewIcon();
+  void OpenIcon();
+  void SaveOrSaveAs(int releaseX);
+  void ClearButton();
+  void Feedback(int kind, int x, int y, int w, int h);
+
+  platform::Platform& p_;
+  // Whether the last save succeeded (ConfirmSave's Yes stays in the editor when it did not).
+  bool lastSaveFailed_ = false;
+  // The back colour a load gave during the current click, counted as already applied.
+  bool loadSetBackColour_ = false;
+};
+
+}  // namespace tesserak::editor

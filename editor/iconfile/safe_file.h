@@ -1,0 +1,63 @@
+// Files by name: code page 437 names opened by their UTF-8 form, bounded
+// reading, and safe writing (a temporary file synced and renamed over the
+// target), with a seam for injecting failures.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesserak::iconfile {
+
+// The path for a name typed in code page 437; none for an empty name or one
+// holding a control character (codes 0-31), which no file can have.
+std::optional<std::filesystem::path> PathFromCp437(std::string_view name);
+
+enum class ReadStatus {
+  kOk,
+  kCannotOpen,  // missing, no access, a folder, or an unusable name
+  kDamaged,     // larger than the limit, a device or a pipe, or a read error
+};
+
+struct ReadResult {
+  ReadStatus status = ReadStatus::kCannotOpen;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Reads a whole regular file of at most limit bytes.
+ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit);
+
+// The steps of a safe write, for reports and for injected failures.
+enum class WriteStep { kCreate, kWrite, kSync, kClose, kRename };
+
+// The system calls of a safe write. Tests override them to fail at any step.
+class FileOps {
+ public:
+  virtual ~FileOps() = default;
+  virtual int create(const std::filesystem::path& path, unsigned mode);  // fd or -1 (errno set)
+  virtual long write(int fd, const std::uint8_t* data, std::size_t size);
+  virtual int sync(int fd);
+  virtual int close(int fd);
+  virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to);
+  virtual int remove(const std::filesystem::path& path);
+};
+FileOps& SystemFileOps();
+
+struct WriteResult {
+  bool ok = false;
+  WriteStep failedStep = WriteStep::kCreate;  // when !ok
+  int error = 0;                              // errno when !ok
+};
+
+// Writes data to a new temporary file beside the target, syncs and renames it
+// over the target. An existing target keeps its permission bits; a symbolic
+// link is written through to its target. On any failure the old file stays as
+// it was and no temporary file is left.
+WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const std::uint8_t> data,
+                            FileOps& ops = SystemFileOps());
+
+}  // namespace tesserak::iconfile

@@ -1,0 +1,13 @@
+// tesserak: the icon editor in a window.
+#include <iostream>
+#include <memory>
+
+#include "editor.h"
+#include "sdl_backend.h"
+
+int main(int argc, char** argv) {
+  using namespace tesserak;
+  platform::Platform platform(std::make_unique<platform::SdlBackend>());
+  editor::Editor editor(platform);
+  return editor.Run(std::vector<std::string>(argv + 1, argv + argc), std::cerr, std::cin);
+}
