@@ -1,15 +1,87 @@
-// Placeholder: the canvas routines land with the editor.
+// The icon canvas and the colour selection: keeping canvas, grid and preview in step.
 #include "editor.h"
+#include "primitives.h"
 
 namespace tesserak::editor {
+
+using namespace toolkit;
+
 void Editor::SetCell(int x, int y, int colour) {
   if (Canvas::inside(x, y)) state.canvas.at(x, y) = static_cast<std::int16_t>(colour);
+  HideMouse(p_);
+  if (Canvas::visible(x, y)) {
+    FillPanel(p_, 181 + 5 * x, 131 + 5 * y, 3, 3, colour, 0);
+    p_.plotPixel(419 + x, 161 + y, colour);
+  }
+  ShowMouse(p_);
   state.blank = false;
 }
-void Editor::ClearCanvas() {}
-void Editor::ReplaceColour(int) {}
-void Editor::RedrawCanvas() { state.saved = false; }
-void Editor::MarkPaletteSlot(int, bool) {}
-void Editor::ToggleFrontBack() {}
-void Editor::UpdateSelection(int) {}
+
+void Editor::ClearCanvas() {
+  for (int x = kCanvasMin; x <= kCanvasMax; ++x) {
+    for (int y = kCanvasMin; y <= kCanvasMax; ++y) SetCell(x, y, state.backColour);
+  }
+  state.blank = true;
+  state.shiftX = 0;
+  state.shiftY = 0;
+  state.saved = false;
+}
+
+void Editor::ReplaceColour(int oldColour) {
+  for (int x = kCanvasMin; x <= kCanvasMax; ++x) {
+    for (int y = kCanvasMin; y <= kCanvasMax; ++y) {
+      if (state.canvas.at(x, y) != oldColour) continue;
+      state.canvas.at(x, y) = state.backColour;
+      SetCell(x, y, state.backColour);
+    }
+  }
+}
+
+void Editor::RedrawCanvas() {
+  for (int x = 0; x <= kIconLast; ++x) {
+    for (int y = 0; y <= kIconLast; ++y) SetCell(x, y, state.canvas.at(x, y));
+  }
+  state.saved = false;
+}
+
+void Editor::MarkPaletteSlot(int colour, bool raised) {
+  if (colour < 0 || colour > 15) return;
+  const int x = 390 + 13 * (colour % 8), y = colour < 8 ? 307 : 320;
+  Bevel(p_, x, y, 10, 10, raised ? 1 : 0);
+}
+
+void Editor::ToggleFrontBack() {
+  if (state.frontActive) {
+    Bevel(p_, 395, 272, 8, 8, 1);
+    Bevel(p_, 450, 272, 8, 8, 0);
+    state.selection = state.backColour;
+    MarkPaletteSlot(state.frontColour, true);
+  } else {
+    Bevel(p_, 395, 272, 8, 8, 0);
+    Bevel(p_, 450, 272, 8, 8, 1);
+    state.selection = state.frontColour;
+    MarkPaletteSlot(state.backColour, true);
+  }
+  MarkPaletteSlot(state.selection, false);
+  state.frontActive = !state.frontActive;
+}
+
+void Editor::UpdateSelection(int oldColour) {
+  if (oldColour == state.selection) return;
+  if (oldColour != -1) {
+    MarkPaletteSlot(oldColour, true);
+    MarkPaletteSlot(state.selection, false);
+  }
+  if (state.toggled) {
+    oldColour = state.selection;
+    state.toggled = false;
+  }
+  if (state.frontActive) {
+    state.frontColour = state.selection;
+  } else {
+    state.backColour = state.selection;
+    ReplaceColour(oldColour);
+  }
+}
+
 }  // namespace tesserak::editor

@@ -97,14 +97,17 @@ class Editor {
   // --- Save confirmation
   void ConfirmSave(std::string_view question);
 
+  // --- The commands behind the dispatch's click regions
+  void Dispatch(int releaseX, int releaseY);
+  void NewIcon();
+  void OpenIcon();
+  void SaveOrSaveAs(int releaseX);  // SAVE left of x 186, SAVE AS from there
+  void ClearButton();
+  void PickSwatch(int releaseX, int firstColour);
+
   platform::Platform& platform() { return p_; }
 
  private:
-  void NewIcon();
-  void OpenIcon();
-  void SaveOrSaveAs(int releaseX);
-  void ClearButton();
-  void Feedback(int kind, int x, int y, int w, int h);
 
   platform::Platform& p_;
   // Whether the last save succeeded (ConfirmSave's Yes stays in the editor when it did not).

@@ -1,0 +1,76 @@
+// The editor on the headless backend, driven by a script.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor.h"
+#include "headless_fixture.h"
+
+namespace tesserak::testing {
+
+// Screen positions of the editor's cells.
+inline int CellPixelX(int column) { return 181 + 5 * column; }
+inline int CellPixelY(int row) { return 131 + 5 * row; }
+inline int PreviewX(int column) { return 419 + column; }
+inline int PreviewY(int row) { return 161 + row; }
+// A point inside cell (column, row) of the grid for clicks.
+inline int GridX(int column) { return 182 + 5 * column; }
+inline int GridY(int row) { return 132 + 5 * row; }
+// A point inside swatch k.
+inline int SwatchX(int k) { return 395 + 13 * (k % 8); }
+inline int SwatchY(int k) { return k < 8 ? 312 : 325; }
+
+class EditorRun {
+ public:
+  EditorRun() : editor(host.platform()) {}
+
+  platform::HeadlessBackend& script() { return host.script(); }
+  editor::EditorState& state() { return editor.state; }
+  int pixel(int x, int y) const { return host.pixel(x, y); }
+
+  // Runs the program to its end and returns the exit code.
+  int run(const std::vector<std::string>& args = {}) { return editor.Run(args, console, consoleInput); }
+  // Runs the program until the script's stop() step.
+  void runUntilStop(const std::vector<std::string>& args = {}) {
+    try {
+      const int code = run(args);
+      ADD_FAILURE() << "the editor ended (exit code " << code << ") before the script's stop";
+    } catch (const platform::ScriptStop&) {
+    }
+  }
+
+  // The cell's grid square interior and preview pixel both show the colour.
+  bool cellShows(int column, int row, int colour) const {
+    return host.allOf(CellPixelX(column), CellPixelY(row), CellPixelX(column) + 3, CellPixelY(row) + 3, colour) &&
+           pixel(PreviewX(column), PreviewY(row)) == colour;
+  }
+  // Every visible cell's square and preview pixel show the canvas.
+  bool screenShowsCanvas() const {
+    for (int c = 0; c < 40; ++c)
+      for (int r = 0; r < 40; ++r)
+        if (!cellShows(c, r, editor.state.canvas.at(c, r))) return false;
+    return true;
+  }
+  // The swatch's top edge line is black when it is drawn sunken.
+  bool swatchSunken(int k) const { return pixel(390 + 13 * (k % 8) + 5, k < 8 ? 307 : 320) == 0; }
+  int sunkenSwatches() const {
+    int n = 0;
+    for (int k = 0; k < 16; ++k) n += swatchSunken(k);
+    return n;
+  }
+  bool frontBoxSunken() const { return pixel(399, 272) == 0; }
+  bool backBoxSunken() const { return pixel(454, 272) == 0; }
+  // The message box's magenta panel is up.
+  bool messageShowing() const { return pixel(235, 195) == 5; }
+
+  HeadlessPlatform host;
+  editor::Editor editor;
+  std::ostringstream console;
+  std::istringstream consoleInput;
+};
+
+}  // namespace tesserak::testing
