@@ -17,6 +17,10 @@ namespace tesserak::iconfile {
 // holding a control character (codes 0-31), which no file can have.
 std::optional<std::filesystem::path> PathFromCp437(std::string_view name);
 
+// The largest icon file the editor reads: a valid one is 1714 bytes plus any
+// stray bytes its lines carry.
+inline constexpr std::size_t kMaxIconFileSize = 1024 * 1024;
+
 enum class ReadStatus {
   kOk,
   kCannotOpen,  // missing, no access, a folder, or an unusable name
@@ -44,6 +48,8 @@ class FileOps {
   virtual int close(int fd);
   virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to);
   virtual int remove(const std::filesystem::path& path);
+  // Sets the permission bits of an open file exactly (no umask).
+  virtual int chmod(int fd, unsigned mode);
 };
 FileOps& SystemFileOps();
 
@@ -56,7 +62,8 @@ struct WriteResult {
 // Writes data to a new temporary file beside the target, syncs and renames it
 // over the target. An existing target keeps its permission bits; a symbolic
 // link is written through to its target. On any failure the old file stays as
-// it was and no temporary file is left.
+// it was and no temporary file is left. An existing target that is not a
+// regular file (a folder, a device) is never replaced: that fails at kCreate.
 WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const std::uint8_t> data,
                             FileOps& ops = SystemFileOps());
 
