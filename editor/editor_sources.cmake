@@ -3,6 +3,7 @@ add_library(editor_core
   ${CMAKE_CURRENT_LIST_DIR}/canvas_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transformations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/icon_transforms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icon_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/source_generator.cpp
