@@ -1,0 +1,440 @@
+#include "sdl_backend.h"
+
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "codepage.h"
+#include "pointer.h"
+
+namespace tesserak::platform {
+namespace {
+
+constexpr Nanos kDefaultRefresh = 1'000'000'000 / 60;
+// Room left for a window frame's title bar when choosing the first scale.
+constexpr int kTitleBarAllowance = 40;
+// More damaged rectangles than this are sent as their bounding box.
+constexpr std::size_t kMaxUpdateRects = 32;
+// waitUntil leaves the last part of a wait to an absolute sleep.
+constexpr Nanos kSleepMargin = 2 * kMillisecond;
+
+KeyPress Code(std::uint8_t c) { return {KeyPress::Kind::kCode, c}; }
+KeyPress Extended(std::uint8_t scan) { return {KeyPress::Kind::kExtended, scan}; }
+
+Rect PointerRect(int x, int y) {
+  return Rect{x, y, std::min(x + kPointerWidth - 1, kScreenWidth - 1),
+              std::min(y + kPointerHeight - 1, kScreenHeight - 1)};
+}
+
+Rect BoundingBox(const std::vector<Rect>& rects) {
+  Rect box{kScreenWidth, kScreenHeight, -1, -1};
+  for (const Rect& r : rects) {
+    box.x1 = std::min(box.x1, r.x1);
+    box.y1 = std::min(box.y1, r.y1);
+    box.x2 = std::max(box.x2, r.x2);
+    box.y2 = std::max(box.y2, r.y2);
+  }
+  return box;
+}
+
+void StorePixels(SDL_Surface* s, int x, int y, const std::uint32_t* pixels, int count) {
+  auto* row = static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
+  const int bpp = s->format->BytesPerPixel;
+  switch (bpp) {
+    case 4: std::memcpy(row + x * 4, pixels, static_cast<std::size_t>(count) * 4); break;
+    case 2: {
+      auto* out = reinterpret_cast<std::uint16_t*>(row) + x;
+      for (int i = 0; i < count; ++i) out[i] = static_cast<std::uint16_t>(pixels[i]);
+      break;
+    }
+    default: {
+      std::uint8_t* out = row + x * bpp;
+      for (int i = 0; i < count; ++i, out += bpp) {
+        const std::uint32_t v = pixels[i];
+        std::memcpy(out, &v, static_cast<std::size_t>(bpp));  // little-endian hosts
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+KeyPress MapKeyDown(std::int32_t key, std::uint16_t mod) {
+  const bool ctrl = (mod & KMOD_CTRL) != 0;
+  const bool alt = (mod & KMOD_ALT) != 0;
+  const bool numLock = (mod & KMOD_NUM) != 0;
+  if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z) {
+    return Code(static_cast<std::uint8_t>(key - SDLK_a + 1));
+  }
+  if (key >= SDLK_F1 && key <= SDLK_F10) return Extended(static_cast<std::uint8_t>(key::kF1 + (key - SDLK_F1)));
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Code(key::kEnter);
+    case SDLK_BACKSPACE: return Code(key::kBackspace);
+    case SDLK_TAB: return Code(key::kTab);
+    case SDLK_ESCAPE: return Code(key::kEsc);
+    case SDLK_UP: return Extended(key::kUp);
+    case SDLK_DOWN: return Extended(key::kDown);
+    case SDLK_LEFT: return Extended(key::kLeft);
+    case SDLK_RIGHT: return Extended(key::kRight);
+    case SDLK_HOME: return Extended(key::kHome);
+    case SDLK_END: return Extended(key::kEnd);
+    case SDLK_PAGEUP: return Extended(key::kPageUp);
+    case SDLK_PAGEDOWN: return Extended(key::kPageDown);
+    case SDLK_INSERT: return Extended(key::kInsert);
+    case SDLK_DELETE: return Extended(key::kDelete);
+    case SDLK_F11: return Extended(key::kF11);
+    case SDLK_F12: return Extended(key::kF12);
+    default: break;
+  }
+  // Without Num Lock the keypad is a second set of cursor and editing keys;
+  // with it, its digits arrive as text.
+  if (!numLock) {
+    switch (key) {
+      case SDLK_KP_8: return Extended(key::kUp);
+      case SDLK_KP_2: return Extended(key::kDown);
+      case SDLK_KP_4: return Extended(key::kLeft);
+      case SDLK_KP_6: return Extended(key::kRight);
+      case SDLK_KP_7: return Extended(key::kHome);
+      case SDLK_KP_1: return Extended(key::kEnd);
+      case SDLK_KP_9: return Extended(key::kPageUp);
+      case SDLK_KP_3: return Extended(key::kPageDown);
+      case SDLK_KP_0: return Extended(key::kInsert);
+      case SDLK_KP_PERIOD: return Extended(key::kDelete);
+      default: break;
+    }
+  }
+  return {};
+}
+
+std::string MapTextInput(std::string_view utf8) {
+  std::string codes = codepage::Utf8ToCp437(utf8);
+  // Bytes below 32 are keys (Enter, Esc, ...), never typed characters.
+  std::erase_if(codes, [](char c) { return static_cast<std::uint8_t>(c) < 32; });
+  return codes;
+}
+
+Layout LayoutFor(int windowWidth, int windowHeight) {
+  Layout l;
+  l.scale = std::max(1, std::min(windowWidth / kScreenWidth, windowHeight / kScreenHeight));
+  l.offsetX = (windowWidth - kScreenWidth * l.scale) / 2;
+  l.offsetY = (windowHeight - kScreenHeight * l.scale) / 2;
+  return l;
+}
+
+void WindowToScreen(const Layout& layout, int wx, int wy, int& x, int& y) {
+  // Floor division, so that positions left of or above the picture clamp to 0.
+  auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  x = std::clamp(floorDiv(wx - layout.offsetX, layout.scale), 0, kScreenWidth - 1);
+  y = std::clamp(floorDiv(wy - layout.offsetY, layout.scale), 0, kScreenHeight - 1);
+}
+
+SdlBackend::SdlBackend() = default;
+
+SdlBackend::~SdlBackend() { close(); }
+
+bool SdlBackend::open(std::string& error) {
+  if (window_) return true;
+  // The window system's own framebuffer (shared memory on X11) is the cheapest
+  // way to show a converted picture where there is no GPU, and cheap enough
+  // where there is one. The environment variable still overrides it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Closing the window is a key for the program, not the end of SDL.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  videoStarted_ = true;
+
+  int scale = 1;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    scale = std::max(1, std::min(usable.w / kScreenWidth, (usable.h - kTitleBarAllowance) / kScreenHeight));
+  }
+  window_ = SDL_CreateWindow("Tesserak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+                             kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (!window_) {
+    error = SDL_GetError();
+    close();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
+  SDL_ShowCursor(SDL_DISABLE);
+
+  refresh_ = kDefaultRefresh;
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+    refresh_ = 1'000'000'000 / mode.refresh_rate;
+  }
+
+  surface_ = SDL_GetWindowSurface(window_);
+  if (!surface_) {
+    error = SDL_GetError();
+    close();
+    return false;
+  }
+  fullScreen_ = false;
+  buttons_ = 0;
+  shownScreen_ = nullptr;
+  shownDac_ = nullptr;
+  windowChanged();
+  redrawAll();
+  return true;
+}
+
+void SdlBackend::close() {
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  surface_ = nullptr;
+  shownScreen_ = nullptr;
+  shownDac_ = nullptr;
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  videoStarted_ = false;
+}
+
+Nanos SdlBackend::now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<Nanos>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+bool SdlBackend::pumpEvents(InputSink& sink) {
+  if (!window_) return false;
+  bool delivered = false;
+  bool exposed = false;
+  SDL_Event e;
+  auto reportMouse = [&](int wx, int wy) {
+    MouseState s;
+    s.buttons = buttons_;
+    WindowToScreen(layout_, wx, wy, s.x, s.y);
+    sink.mouse.report(s);
+    delivered = true;
+  };
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        sink.keys.push(key::kEsc);
+        delivered = true;
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            sink.keys.push(key::kEsc);
+            delivered = true;
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED: windowChanged(); break;
+          case SDL_WINDOWEVENT_EXPOSED: exposed = true; break;
+          default: break;
+        }
+        break;
+      case SDL_KEYDOWN:
+        delivered = handleKeyDown(sink, e.key.keysym.sym, e.key.keysym.mod) || delivered;
+        break;
+      case SDL_TEXTINPUT:
+        for (char c : MapTextInput(e.text.text)) {
+          sink.keys.push(static_cast<std::uint8_t>(c));
+          delivered = true;
+        }
+        break;
+      case SDL_MOUSEMOTION: reportMouse(e.motion.x, e.motion.y); break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        std::uint16_t bit = 0;
+        if (e.button.button == SDL_BUTTON_LEFT) bit = mouse_button::kLeft;
+        if (e.button.button == SDL_BUTTON_RIGHT) bit = mouse_button::kRight;
+        if (e.button.button == SDL_BUTTON_MIDDLE) bit = mouse_button::kMiddle;
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+          buttons_ = static_cast<std::uint16_t>(buttons_ | bit);
+        } else {
+          buttons_ = static_cast<std::uint16_t>(buttons_ & ~bit);
+        }
+        reportMouse(e.button.x, e.button.y);
+        break;
+      }
+      default: break;
+    }
+  }
+  if (needsFullRedraw_) {
+    redrawAll();
+  } else if (exposed && surface_) {
+    SDL_UpdateWindowSurface(window_);
+  }
+  return delivered;
+}
+
+bool SdlBackend::handleKeyDown(InputSink& sink, std::int32_t key, std::uint16_t mod) {
+  if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
+    toggleFullScreen();
+    return false;
+  }
+  const KeyPress k = MapKeyDown(key, mod);
+  switch (k.kind) {
+    case KeyPress::Kind::kNone: return false;
+    case KeyPress::Kind::kCode: sink.keys.push(k.code); return true;
+    case KeyPress::Kind::kExtended: sink.keys.pushExtended(k.code); return true;
+  }
+  return false;
+}
+
+void SdlBackend::toggleFullScreen() {
+  // A borderless window covering the display: window managers treat it as full
+  // screen, and it also works where there is no window manager at all.
+  if (!fullScreen_) {
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) != 0) return;
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    fullScreen_ = true;
+  } else {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowedW_, windowedH_);
+    SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+    fullScreen_ = false;
+  }
+  SDL_RaiseWindow(window_);
+  windowChanged();
+}
+
+void SdlBackend::windowChanged() {
+  surface_ = nullptr;  // the window surface is made anew at the new size
+  needsFullRedraw_ = true;
+}
+
+void SdlBackend::loadPalette(const ColourDac& dac) {
+  if (!surface_) return;
+  for (int c = 0; c < 16; ++c) {
+    const Rgb v = dac.colour8(c);
+    palette_[static_cast<std::size_t>(c)] = SDL_MapRGB(surface_->format, v.r, v.g, v.b);
+  }
+}
+
+bool SdlBackend::convert(const Rect& r, std::vector<int>& windowRects) {
+  const int s = layout_.scale;
+  const int cx1 = std::max(0, layout_.offsetX + r.x1 * s);
+  const int cy1 = std::max(0, layout_.offsetY + r.y1 * s);
+  const int cx2 = std::min(surface_->w, layout_.offsetX + (r.x2 + 1) * s);  // exclusive
+  const int cy2 = std::min(surface_->h, layout_.offsetY + (r.y2 + 1) * s);
+  if (cx1 >= cx2 || cy1 >= cy2) return false;
+  const int width = cx2 - cx1;
+  rowBuffer_.resize(static_cast<std::size_t>(width));
+  int builtRow = -1;
+  for (int wy = cy1; wy < cy2; ++wy) {
+    const int sy = (wy - layout_.offsetY) / s;
+    if (sy != builtRow) {
+      const std::uint8_t* src = shownScreen_->row(sy);
+      for (int wx = cx1, i = 0; wx < cx2; ++wx, ++i) {
+        rowBuffer_[static_cast<std::size_t>(i)] = palette_[src[(wx - layout_.offsetX) / s] & 15];
+      }
+      builtRow = sy;
+    }
+    StorePixels(surface_, cx1, wy, rowBuffer_.data(), width);
+  }
+  windowRects.insert(windowRects.end(), {cx1, cy1, width, cy2 - cy1});
+  return true;
+}
+
+void SdlBackend::drawPointer(int px, int py) {
+  const int s = layout_.scale;
+  const std::uint32_t outline = palette_[0], fill = palette_[15];
+  rowBuffer_.assign(static_cast<std::size_t>(s), 0);
+  for (int r = 0; r < kPointerHeight; ++r) {
+    const int sy = py + r;
+    if (sy >= kScreenHeight) break;
+    for (int c = 0; c < kPointerWidth; ++c) {
+      const int sx = px + c;
+      const char cell = kPointerShape[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+      if (sx >= kScreenWidth || cell == '.') continue;
+      std::fill(rowBuffer_.begin(), rowBuffer_.end(), cell == 'X' ? outline : fill);
+      const int wx1 = std::max(0, layout_.offsetX + sx * s);
+      const int wx2 = std::min(surface_->w, layout_.offsetX + (sx + 1) * s);
+      if (wx1 >= wx2) continue;
+      for (int wy = layout_.offsetY + sy * s; wy < layout_.offsetY + (sy + 1) * s; ++wy) {
+        if (wy < 0 || wy >= surface_->h) continue;
+        StorePixels(surface_, wx1, wy, rowBuffer_.data(), wx2 - wx1);
+      }
+    }
+  }
+}
+
+void SdlBackend::redrawAll() {
+  if (!window_) return;
+  if (!surface_) {
+    surface_ = SDL_GetWindowSurface(window_);
+    if (!surface_) return;
+    layout_ = LayoutFor(surface_->w, surface_->h);
+    if (shownDac_) loadPalette(*shownDac_);
+  }
+  needsFullRedraw_ = false;
+  if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+  SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+  if (shownScreen_) {
+    std::vector<int> ignored;
+    convert(Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1}, ignored);
+    if (shownPointer_) drawPointer(shownPointerX_, shownPointerY_);
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  SDL_UpdateWindowSurface(window_);
+}
+
+void SdlBackend::present(const Frame& frame) {
+  if (!window_) return;
+  const bool hadPointer = shownScreen_ && shownPointer_;
+  const Rect oldPointer = PointerRect(shownPointerX_, shownPointerY_);
+  shownScreen_ = &frame.screen;
+  shownDac_ = &frame.dac;
+  shownPointer_ = frame.pointerVisible;
+  shownPointerX_ = frame.pointerX;
+  shownPointerY_ = frame.pointerY;
+  if (frame.coloursChanged) loadPalette(frame.dac);
+  if (!surface_ || needsFullRedraw_ || frame.coloursChanged) {
+    redrawAll();
+    return;
+  }
+
+  std::vector<Rect> regions = frame.damage;
+  if (regions.size() > kMaxUpdateRects) regions = {BoundingBox(regions)};
+  if (hadPointer) regions.push_back(oldPointer);
+  if (frame.pointerVisible) regions.push_back(PointerRect(frame.pointerX, frame.pointerY));
+  if (regions.empty()) return;
+
+  if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+  std::vector<int> windowRects;
+  for (const Rect& r : regions) convert(r, windowRects);
+  if (frame.pointerVisible) drawPointer(frame.pointerX, frame.pointerY);
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+
+  std::vector<SDL_Rect> rects;
+  for (std::size_t i = 0; i + 3 < windowRects.size(); i += 4) {
+    rects.push_back(SDL_Rect{windowRects[i], windowRects[i + 1], windowRects[i + 2], windowRects[i + 3]});
+  }
+  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+}
+
+void SdlBackend::waitUntil(Nanos deadline) {
+  Nanos remaining = deadline - now();
+  if (remaining <= 0) return;
+  // Wait for input on the display connection for most of the time; input
+  // ends the wait early.
+  if (remaining > kSleepMargin) {
+    const auto ms = static_cast<int>((remaining - kSleepMargin / 2) / kMillisecond);
+    if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) == 1) return;
+  }
+  // The rest to the absolute deadline, so that waits do not add up errors.
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(deadline / 1'000'000'000);
+  ts.tv_nsec = static_cast<long>(deadline % 1'000'000'000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace tesserak::platform

@@ -1,0 +1,95 @@
+// The real backend: an SDL2 window showing the 640 x 480 picture at an integer
+// scale, centred on black, with our own arrow pointer drawn over it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+
+namespace tesserak::platform {
+
+// What one key press puts into the key queue when it gives no text input.
+struct KeyPress {
+  enum class Kind { kNone, kCode, kExtended };
+  Kind kind = Kind::kNone;
+  std::uint8_t code = 0;  // the character code, or the scan code after a 0
+  friend bool operator==(const KeyPress&, const KeyPress&) = default;
+};
+
+// Maps a key-down event (SDL key code and modifier state) to PC key codes:
+// Enter 13, Backspace 8, Tab 9, Esc 27, Ctrl+A..Ctrl+Z 1..26, and 0 plus a
+// scan code for the cursor, editing and function keys. Printable keys give
+// kNone here: their characters come through text input.
+KeyPress MapKeyDown(std::int32_t sdlKey, std::uint16_t sdlMod);
+
+// Text input (UTF-8) as code page 437 key codes; characters without a code
+// page 437 form and control characters are dropped.
+std::string MapTextInput(std::string_view utf8);
+
+// Where the picture lies in a window of the given size: the largest integer
+// scale (at least 1) and the offset of the picture's top-left corner.
+struct Layout {
+  int scale = 1;
+  int offsetX = 0, offsetY = 0;
+};
+Layout LayoutFor(int windowWidth, int windowHeight);
+// A window position mapped to a screen pixel, clamped to 0..639 x 0..479.
+void WindowToScreen(const Layout& layout, int wx, int wy, int& x, int& y);
+
+class SdlBackend : public Backend {
+ public:
+  SdlBackend();
+  ~SdlBackend() override;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  bool open(std::string& error) override;
+  void close() override;
+  Nanos now() override;
+  Nanos refreshInterval() override { return refresh_; }
+  bool pumpEvents(InputSink& sink) override;
+  void waitUntil(Nanos deadline) override;
+  void present(const Frame& frame) override;
+
+  SDL_Window* window() const { return window_; }
+  bool fullScreen() const { return fullScreen_; }
+
+ private:
+  bool handleKeyDown(InputSink& sink, std::int32_t key, std::uint16_t mod);
+  void toggleFullScreen();
+  void windowChanged();
+  // Converts a picture rectangle into the window surface and returns it in
+  // window coordinates, clipped to the surface (empty when nothing is visible).
+  bool convert(const Rect& r, std::vector<int>& windowRects);
+  void drawPointer(int px, int py);
+  void redrawAll();
+  void loadPalette(const ColourDac& dac);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;
+  bool videoStarted_ = false;
+  Nanos refresh_ = 16'666'667;
+  Layout layout_;
+  bool fullScreen_ = false;
+  int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
+  bool needsFullRedraw_ = true;
+  std::uint16_t buttons_ = 0;
+
+  // What the window shows: the screen and colours of the last present, and
+  // its pointer, so that a resized or exposed window can be drawn again.
+  const Framebuffer* shownScreen_ = nullptr;
+  const ColourDac* shownDac_ = nullptr;
+  bool shownPointer_ = false;
+  int shownPointerX_ = 0, shownPointerY_ = 0;
+  std::array<std::uint32_t, 16> palette_{};
+  std::vector<std::uint32_t> rowBuffer_;
+};
+
+}  // namespace tesserak::platform
