@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "editor.h"
+#include "fonts.h"
 #include "headless_fixture.h"
 
 namespace tesserak::testing {
@@ -23,6 +30,45 @@ inline int GridY(int row) { return 132 + 5 * row; }
 // A point inside swatch k.
 inline int SwatchX(int k) { return 395 + 13 * (k % 8); }
 inline int SwatchY(int k) { return k < 8 ? 312 : 325; }
+
+// A fresh folder for the files of one test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    static int counter = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("tsk" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  // The file's path as a name typed into the editor.
+  std::string name(const std::string& file) const { return (path_ / file).string(); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Clicks a toolbar button and waits out its press animation.
+inline platform::HeadlessBackend& Command(platform::HeadlessBackend& s, int x) { return s.click(x, 40).wait(400); }
+// Types a line into an input line and ends it with Enter.
+inline platform::HeadlessBackend& TypeLine(platform::HeadlessBackend& s, const std::string& text) {
+  return s.type(text).key(13).wait(50);
+}
 
 class EditorRun {
  public:
@@ -66,6 +112,21 @@ class EditorRun {
   bool backBoxSunken() const { return pixel(454, 272) == 0; }
   // The message box's magenta panel is up.
   bool messageShowing() const { return pixel(235, 195) == 5; }
+  // The message box shows this text (its glyphs in cyan, centred on x 310).
+  bool showsMessage(std::string_view text) const {
+    if (!messageShowing()) return false;
+    const int left = 310 - 4 * static_cast<int>(text.size());
+    const auto& font = platform::Font8x8();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto& glyph = font[static_cast<std::uint8_t>(text[i])];
+      for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+          if ((glyph[static_cast<std::size_t>(r)] & (0x80 >> c)) &&
+              pixel(left + 8 * static_cast<int>(i) + c, 192 + r) != 11)
+            return false;
+    }
+    return true;
+  }
 
   HeadlessPlatform host;
   editor::Editor editor;

@@ -1,0 +1,189 @@
+// The save question asked on leaving with unsaved changes.
+#include "editor_fixture.h"
+
+namespace tesserak::testing {
+namespace {
+
+using platform::HeadlessBackend;
+
+// Paints one cell so that leaving asks, then presses Esc and waits for the dialog.
+HeadlessBackend& Unsaved(EditorRun& run) {
+  return run.script().wait(10).click(GridX(1), GridY(1)).key(27).wait(100);
+}
+
+// The geometry of the question for a prompt of n characters.
+struct Dialog {
+  int x, w;
+  explicit Dialog(int n) : x(290 - 4 * n), w(8 * n + 60) {}
+  int yesX() const { return x + 45; }  // the middle of the Yes box
+  int noX() const { return x + 105; }
+};
+
+bool Lit(const EditorRun& run, int boxLeft) {
+  return run.pixel(boxLeft + 2, 212) == 7 && run.pixel(boxLeft + 20, 210) == 15;
+}
+bool Plain(const EditorRun& run, int boxLeft) { return run.pixel(boxLeft + 2, 212) == 8; }
+
+TEST(SaveQuestion, GeometryFollowsTheQuestion) {
+  // Without a file name: " Save Icon ?" (12 characters).
+  {
+    EditorRun run;
+    Unsaved(run).call([&] {
+      const Dialog d(12);
+      EXPECT_EQ(d.x, 242);
+      EXPECT_EQ(run.pixel(d.x, 160), 15);
+      EXPECT_EQ(run.pixel(d.x + d.w, 200), 0);
+      EXPECT_EQ(run.pixel(d.x + d.w + 11, 261), 0) << "shadow corner";
+      EXPECT_EQ(run.pixel(d.x + 50, 200), 8);
+      EXPECT_TRUE(Plain(run, d.x + 25));
+      EXPECT_TRUE(Plain(run, d.x + 85));
+    });
+    run.script().key('n');
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(run.host.platform().liveSavedAreas(), 0);
+  }
+  // With one: "Save Changes ?" (14 characters): x 234, panel to 406, shadow to (417, 261).
+  {
+    TempDir dir;
+    EditorRun run;
+    run.script().wait(10).click(GridX(1), GridY(1)).click(205, 40).wait(400).type(dir.name("q.tes")).key(13).wait(
+        100).key(' ').wait(50);
+    // Float repaints the canvas, which marks it changed.
+    run.script().click(194, 389).wait(300).key(27).wait(100).call([&] {
+      EXPECT_EQ(run.pixel(234, 160), 15);
+      EXPECT_EQ(run.pixel(406, 200), 0);
+      EXPECT_EQ(run.pixel(417, 261), 0);
+      EXPECT_TRUE(Plain(run, 259));
+      EXPECT_TRUE(Plain(run, 319));
+    });
+    run.script().key(27);
+    EXPECT_EQ(run.run(), 0);
+  }
+}
+
+TEST(SaveQuestion, KeyboardAnswers) {
+  struct Case {
+    std::vector<std::uint8_t> keys;
+    bool saves;
+  };
+  for (const Case& c : {Case{{'Y'}, true}, Case{{'y'}, true}, Case{{'N'}, false}, Case{{27}, false},
+                        Case{{'x', ' ', 'n'}, false}}) {
+    SCOPED_TRACE(c.keys.front());
+    TempDir dir;
+    const std::string name = dir.name("k.tes");
+    EditorRun run;
+    Unsaved(run);
+    for (std::uint8_t k : c.keys) {
+      run.script().key(k).wait(100).call([&] { EXPECT_EQ(run.pixel(242, 160), 15) << "the dialog is up"; });
+    }
+    // Yes asks for a name, saves and reports.
+    run.script().wait(800).type(name).key(13).wait(200).key(' ');
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(std::filesystem::exists(name), c.saves);
+    EXPECT_EQ(run.state().saved, c.saves);
+  }
+}
+
+TEST(SaveQuestion, HoverLightsTheButtonUnderThePointer) {
+  EditorRun run;
+  const Dialog d(12);
+  Unsaved(run)
+      .move(d.yesX(), 220)
+      .wait(50)
+      .call([&] {
+        EXPECT_TRUE(Lit(run, d.x + 25));
+        EXPECT_TRUE(Plain(run, d.x + 85));
+      })
+      .move(d.x + 75, 220)  // the gap between the boxes
+      .wait(50)
+      .call([&] { EXPECT_TRUE(Lit(run, d.x + 25)); })
+      .move(d.noX(), 220)
+      .wait(50)
+      .call([&] {
+        EXPECT_TRUE(Lit(run, d.x + 85));
+        EXPECT_TRUE(Plain(run, d.x + 25));
+      })
+      .move(d.noX(), 250)
+      .wait(50)
+      .call([&] {
+        EXPECT_TRUE(Plain(run, d.x + 25));
+        EXPECT_TRUE(Plain(run, d.x + 85));
+      })
+      .move(d.yesX(), 213)
+      .wait(50)
+      .call([&] { EXPECT_TRUE(Lit(run, d.x + 25)) << "y 213: in the hover row"; })
+      .click(d.yesX(), 213)
+      .wait(300)
+      .call([&] { EXPECT_EQ(run.pixel(d.x + 50, 200), 8) << "a click at y 213 does not answer"; })
+      .move(d.yesX(), 472)
+      .click(d.yesX(), 472)
+      .wait(300)
+      .call([&] {
+        EXPECT_EQ(run.pixel(d.x + 50, 200), 8) << "nor at y 472";
+        EXPECT_TRUE(Plain(run, d.x + 25));
+      })
+      .click(d.noX(), 233)  // y 233: not lit, but the press row answers
+      .wait(300)
+      .call([&] { ADD_FAILURE() << "the No click at y 233 did not end the editor"; });
+  EXPECT_EQ(run.run(), 0);
+  EXPECT_FALSE(run.state().saved);
+}
+
+TEST(SaveQuestion, PressDraggedOntoYesAnswersYes) {
+  TempDir dir;
+  const std::string name = dir.name("drag.tes");
+  EditorRun run;
+  const Dialog d(12);
+  Unsaved(run).move(d.yesX(), 190).press().wait(50).move(d.yesX(), 200).wait(20).move(d.yesX(), 225).wait(20).move(
+      d.noX() + 100, 300).wait(20).release().wait(400);
+  TypeLine(run.script(), name);  // asked for a name: there is none
+  run.script().wait(200).call([&] { EXPECT_TRUE(run.showsMessage("File Saved")); }).key(' ');
+  EXPECT_EQ(run.run(), 0);
+  EXPECT_TRUE(std::filesystem::exists(name));
+  EXPECT_EQ(run.state().fileName, name);
+}
+
+TEST(SaveQuestion, YesWithAnEmptyNameSavesNothingAndEnds) {
+  EditorRun run;
+  Unsaved(run).key('Y').wait(800).key(13);
+  EXPECT_EQ(run.run(), 0);
+  EXPECT_TRUE(run.state().fileName.empty());
+  EXPECT_FALSE(run.state().saved);
+}
+
+TEST(SaveQuestion, YesWithAFailingSaveStaysInTheEditor) {
+  TempDir dir;
+  EditorRun run;
+  Unsaved(run).key('Y').wait(800);
+  TypeLine(run.script(), dir.name("missing/x.tes"));
+  run.script()
+      .wait(200)
+      .call([&] { EXPECT_TRUE(run.showsMessage("Saving Fail !")); })
+      .key(' ')
+      .wait(200)
+      .call([&] {
+        EXPECT_NE(run.state().lastKey, 27) << "still in the editor";
+        EXPECT_FALSE(run.state().saved);
+      })
+      .key(27)
+      .wait(100)
+      .key('Y')
+      .wait(800);
+  TypeLine(run.script(), dir.name("x.tes"));
+  run.script().wait(200).key(' ');
+  EXPECT_EQ(run.run(), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.name("x.tes")));
+}
+
+TEST(SaveQuestion, EscMarkerAsTheNameFailsTheSave) {
+  EditorRun run;
+  Unsaved(run).key('Y').wait(800).key(27).wait(200).call([&] {
+    EXPECT_TRUE(run.showsMessage("Saving Fail !"));
+  });
+  run.script().key(' ').wait(100).key(27).wait(100).key('N');
+  EXPECT_EQ(run.run(), 0);
+  EXPECT_TRUE(run.state().fileName.empty());
+}
+
+}  // namespace
+}  // namespace tesserak::testing
