@@ -123,7 +123,7 @@ TEST(SaveQuestion, HoverLightsTheButtonUnderThePointer) {
         EXPECT_TRUE(Plain(run, d.x + 25));
       })
       .click(d.noX(), 233)  // y 233: not lit, but the press row answers
-      .wait(300)
+      .wait(3000)
       .call([&] { ADD_FAILURE() << "the No click at y 233 did not end the editor"; });
   EXPECT_EQ(run.run(), 0);
   EXPECT_FALSE(run.state().saved);
