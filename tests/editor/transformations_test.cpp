@@ -1,9 +1,11 @@
-// The whole-icon transformations: the canvas algorithms on their own, then
-// the editor commands that run them.
+// The whole-icon transformations: the canvas algorithms on their own, the
+// editor commands that run them, and the panel controls in the running editor.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@
 
 #include "canvas.h"
 #include "editor.h"
+#include "editor_fixture.h"
 #include "headless_fixture.h"
 #include "icon_transforms.h"
 
@@ -123,7 +126,7 @@ TEST(ShiftCells, WalksAlongOneAxisThatReturnRestoreTheCanvas) {
     std::string walk;
     const int steps = 50 + static_cast<int>(rng() % 250);
     for (int i = 0; i < steps; ++i) {
-      char step = rng() % 2 ? plus : minus;
+      const char step = rng() % 2 ? plus : minus;
       if (rng() % 40 == 0) {
         while (s.shift(step)) walk += step;
         continue;
@@ -147,13 +150,13 @@ TEST(ShiftCells, WalksAlongOneAxisThatReturnRestoreTheCanvas) {
 
 TEST(ShiftCells, ThirtyNineEachWayRestoresTheIcon) {
   std::mt19937 rng(5);
-  for (const std::string there_back : {"UD", "DU", "LR", "RL"}) {
-    SCOPED_TRACE(there_back);
+  for (const std::string thereAndBack : {"UD", "DU", "LR", "RL"}) {
+    SCOPED_TRACE(thereAndBack);
     Shifter s{RandomCanvas(rng)};
     const Canvas before = s.canvas;
-    EXPECT_EQ(s.shift(there_back[0], 39), 39);
+    EXPECT_EQ(s.shift(thereAndBack[0], 39), 39);
     EXPECT_FALSE(IconDifferences(s.canvas, before).empty());
-    EXPECT_EQ(s.shift(there_back[1], 39), 39);
+    EXPECT_EQ(s.shift(thereAndBack[1], 39), 39);
     EXPECT_EQ(IconDifferences(s.canvas, before), std::vector<std::string>{});
   }
 }
@@ -617,3 +620,222 @@ TEST_F(TransformCommands, EachCommandRunsItsAlgorithmWithTheBackColour) {
 
 }  // namespace
 }  // namespace tesserak::editor
+
+// --- The controls of the adjustment panel, clicked in the running editor
+
+namespace tesserak::testing {
+namespace {
+
+using editor::Canvas;
+using editor::EditorState;
+
+// A point inside a control's click region.
+struct Control {
+  const char* name;
+  int x, y;
+};
+constexpr Control kUp{"up arrow", 102, 375};
+constexpr Control kLeft{"left arrow", 86, 388};
+constexpr Control kRight{"right arrow", 117, 388};
+constexpr Control kDown{"down arrow", 102, 401};
+constexpr Control kFloat{"Float", 194, 389};
+constexpr Control kSink{"Sink", 194, 402};
+constexpr Control kShadow1{"1 pixel", 312, 389};
+constexpr Control kShadow2{"2 pixel", 312, 402};
+constexpr Control kIncrease{"Increase", 442, 389};
+constexpr Control kDecrease{"Decrease", 442, 402};
+constexpr Control kInvert{"Invert Color", 562, 390};
+constexpr Control kVertical{"Vertical", 35, 440};
+constexpr Control kHorizon{"Horizon", 35, 452};
+constexpr Control kClockWise{"Clock Wise", 130, 440};
+constexpr Control kCounterClock{"Counter Clock", 130, 452};
+
+// Time from a click's end until its command has surely run: the press
+// animation takes 166 ms.
+constexpr int kCommandMs = 300;
+
+// Paints a few cells in several colours through the palette and the grid.
+void PaintIcon(EditorRun& run) {
+  struct Cell {
+    int colour, x, y;
+  };
+  for (const Cell c : {Cell{4, 0, 0}, Cell{4, 5, 3}, Cell{4, 6, 3}, Cell{14, 12, 30}, Cell{14, 39, 20}, Cell{1, 20, 39},
+                       Cell{0, 39, 0}, Cell{0, 30, 10}})
+    run.script().click(SwatchX(c.colour), SwatchY(c.colour)).click(GridX(c.x), GridY(c.y));
+  run.script().call([&run] {
+    ASSERT_FALSE(run.state().blank);
+    ASSERT_EQ(run.state().canvas.at(12, 30), 14);
+  });
+}
+
+using Expectation = std::function<void(Canvas&, const EditorState&)>;
+
+// Clicks the control and checks, once its command has run, that the canvas
+// changed as `expect` does to a copy and that grid and preview show it.
+void ClickControl(EditorRun& run, Control control, Expectation expect) {
+  auto expected = std::make_shared<Canvas>();
+  run.script()
+      .call([&run, expected, expect] {
+        *expected = run.state().canvas;
+        expect(*expected, run.state());
+        EXPECT_FALSE(*expected == run.state().canvas) << "the command would change nothing here";
+      })
+      .click(control.x, control.y)
+      .wait(kCommandMs)
+      .call([&run, expected, control] {
+        SCOPED_TRACE(control.name);
+        EXPECT_FALSE(run.messageShowing());
+        EXPECT_TRUE(run.state().canvas == *expected);
+        EXPECT_TRUE(run.screenShowsCanvas());
+        EXPECT_FALSE(run.state().blank);
+        EXPECT_FALSE(run.state().saved);
+      });
+}
+
+// On a blank canvas: clicks the control, checks that the message shows and
+// nothing else changes, then closes the message with a key.
+void ClickRefusedControl(EditorRun& run, Control control) {
+  auto before = std::make_shared<Canvas>();
+  run.script()
+      .call([&run, before] {
+        *before = run.state().canvas;
+        ASSERT_TRUE(run.state().blank);
+      })
+      .click(control.x, control.y)
+      .wait(kCommandMs)
+      .call([&run, before, control] {
+        SCOPED_TRACE(control.name);
+        EXPECT_TRUE(run.messageShowing());
+        for (const auto& [x, y] : {std::pair{234, 184}, {386, 184}, {234, 206}, {386, 206}})
+          EXPECT_EQ(run.pixel(x, y), 5) << "message panel at " << x << "," << y;
+        EXPECT_GT(run.host.count(250, 192, 257, 199, 11), 0) << "its text starts at x 250";
+        EXPECT_TRUE(run.state().canvas == *before);
+        EXPECT_TRUE(run.state().blank);
+      })
+      .key(' ')
+      .wait(100)
+      .call([&run, before, control] {
+        SCOPED_TRACE(control.name);
+        EXPECT_FALSE(run.messageShowing());
+        EXPECT_TRUE(run.state().canvas == *before);
+        EXPECT_TRUE(run.screenShowsCanvas());
+      });
+}
+
+// Esc, and No should the save question come up; the editor then ends.
+void Leave(EditorRun& run) {
+  run.script().key(27).wait(100).key('N');
+  EXPECT_EQ(run.run(), 0);
+  EXPECT_TRUE(run.script().scriptDone()) << "the editor ended before the script did";
+}
+
+void Shifted(Canvas& canvas, const EditorState& state, char direction) {
+  std::int16_t x = state.shiftX, y = state.shiftY;
+  ASSERT_TRUE(editor::ShiftCells(canvas, direction, x, y));
+}
+
+TEST(AdjustmentControls, ArrowsShiftTheIcon) {
+  EditorRun run;
+  run.script().wait(10);
+  for (const Control c : {kUp, kLeft, kRight, kDown}) ClickRefusedControl(run, c);
+  PaintIcon(run);
+  ClickControl(run, kRight, [](Canvas& c, const EditorState& s) { Shifted(c, s, 'R'); });
+  run.script().call([&run] {
+    EXPECT_TRUE(run.cellShows(1, 0, 4));
+    EXPECT_EQ(run.state().shiftX, 1);
+  });
+  ClickControl(run, kDown, [](Canvas& c, const EditorState& s) { Shifted(c, s, 'D'); });
+  run.script().call([&run] {
+    EXPECT_TRUE(run.cellShows(1, 1, 4));
+    EXPECT_EQ(run.state().shiftY, 1);
+  });
+  ClickControl(run, kLeft, [](Canvas& c, const EditorState& s) { Shifted(c, s, 'L'); });
+  ClickControl(run, kUp, [](Canvas& c, const EditorState& s) { Shifted(c, s, 'U'); });
+  run.script().call([&run] {
+    EXPECT_TRUE(run.cellShows(0, 0, 4));
+    EXPECT_EQ(run.state().shiftX, 0);
+    EXPECT_EQ(run.state().shiftY, 0);
+  });
+  Leave(run);
+}
+
+TEST(AdjustmentControls, FloatAndSinkRunOnABlankCanvasToo) {
+  EditorRun run;
+  run.script().wait(10).call([&run] { ASSERT_TRUE(run.state().blank); });
+  ClickControl(run, kFloat, [](Canvas& c, const EditorState&) { editor::DrawButtonEdge(c, 1); });
+  run.script().call([&run] {
+    EXPECT_TRUE(run.cellShows(39, 0, 15));
+    EXPECT_TRUE(run.cellShows(0, 39, 0));
+  });
+  PaintIcon(run);
+  ClickControl(run, kSink, [](Canvas& c, const EditorState&) { editor::DrawButtonEdge(c, 0); });
+  run.script().call([&run] {
+    EXPECT_TRUE(run.cellShows(0, 0, 0));
+    EXPECT_TRUE(run.cellShows(39, 39, 15));
+  });
+  Leave(run);
+}
+
+TEST(AdjustmentControls, ShadowButtonsCastShadows) {
+  EditorRun run;
+  run.script().wait(10);
+  for (const Control c : {kShadow1, kShadow2}) ClickRefusedControl(run, c);
+  PaintIcon(run);
+  ClickControl(run, kShadow1, [](Canvas& c, const EditorState& s) { editor::CastShadow(c, 1, s.backColour); });
+  run.script().call([&run] { EXPECT_TRUE(run.cellShows(13, 31, 0)); });
+  ClickControl(run, kShadow2, [](Canvas& c, const EditorState& s) { editor::CastShadow(c, 2, s.backColour); });
+  Leave(run);
+}
+
+TEST(AdjustmentControls, ColourValueButtonsStepTheColours) {
+  EditorRun run;
+  run.script().wait(10);
+  for (const Control c : {kIncrease, kDecrease}) ClickRefusedControl(run, c);
+  PaintIcon(run);
+  ClickControl(run, kIncrease, [](Canvas& c, const EditorState& s) { editor::StepColours(c, '+', s.backColour); });
+  run.script().call([&run] { EXPECT_TRUE(run.cellShows(12, 30, 15)); });
+  ClickControl(run, kDecrease, [](Canvas& c, const EditorState& s) { editor::StepColours(c, '-', s.backColour); });
+  run.script().call([&run] { EXPECT_TRUE(run.cellShows(12, 30, 14)); });
+  Leave(run);
+}
+
+TEST(AdjustmentControls, InvertButtonInvertsTheColours) {
+  EditorRun run;
+  run.script().wait(10);
+  ClickRefusedControl(run, kInvert);
+  PaintIcon(run);
+  ClickControl(run, kInvert, [](Canvas& c, const EditorState& s) { editor::InvertCells(c, s.backColour); });
+  run.script().call([&run] {
+    EXPECT_TRUE(run.cellShows(0, 0, 12));
+    EXPECT_TRUE(run.cellShows(39, 0, 15));
+  });
+  Leave(run);
+}
+
+TEST(AdjustmentControls, FlipButtonsMirrorTheIcon) {
+  EditorRun run;
+  run.script().wait(10);
+  for (const Control c : {kVertical, kHorizon}) ClickRefusedControl(run, c);
+  PaintIcon(run);
+  ClickControl(run, kVertical, [](Canvas& c, const EditorState&) { editor::FlipCells(c, 'V'); });
+  run.script().call([&run] { EXPECT_TRUE(run.cellShows(0, 39, 4)); });
+  ClickControl(run, kHorizon, [](Canvas& c, const EditorState&) { editor::FlipCells(c, 'H'); });
+  run.script().call([&run] { EXPECT_TRUE(run.cellShows(39, 39, 4)); });
+  Leave(run);
+}
+
+TEST(AdjustmentControls, RotateButtonsTurnTheIcon) {
+  EditorRun run;
+  run.script().wait(10);
+  for (const Control c : {kClockWise, kCounterClock}) ClickRefusedControl(run, c);
+  PaintIcon(run);
+  ClickControl(run, kClockWise, [](Canvas& c, const EditorState&) { editor::RotateCells(c, 'R'); });
+  run.script().call([&run] { EXPECT_TRUE(run.cellShows(39, 0, 4)); });
+  ClickControl(run, kCounterClock, [](Canvas& c, const EditorState&) { editor::RotateCells(c, 'L'); });
+  ClickControl(run, kCounterClock, [](Canvas& c, const EditorState&) { editor::RotateCells(c, 'L'); });
+  run.script().call([&run] { EXPECT_TRUE(run.cellShows(0, 39, 4)); });
+  Leave(run);
+}
+
+}  // namespace
+}  // namespace tesserak::testing
