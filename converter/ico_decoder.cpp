@@ -1,0 +1,147 @@
+#include "ico_decoder.h"
+
+#include <array>
+#include <utility>
+
+namespace tesserak::converter {
+namespace {
+
+constexpr std::uint64_t kHeaderSize = 6;
+constexpr std::uint64_t kEntrySize = 16;
+constexpr std::uint64_t kBitmapHeaderSize = 40;
+constexpr int kMaxSide = 40;
+
+struct Rgb {
+  std::uint8_t red, green, blue;
+};
+
+// The two standard 16-colour palettes; they differ in entries 7 and 8 only.
+constexpr std::array<Rgb, 16> kReferencePalette1 = {{
+    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+    {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+}};
+constexpr std::array<Rgb, 16> kReferencePalette2 = [] {
+  auto palette = kReferencePalette1;
+  std::swap(palette[7], palette[8]);
+  return palette;
+}();
+
+constexpr std::array<std::int16_t, 16> kDirectMapA = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+constexpr std::array<std::int16_t, 16> kDirectMapB = {0, 4, 2, 6, 1, 5, 3, 8, 7, 12, 10, 14, 9, 13, 11, 15};
+
+// Colour number -> red, green, blue levels on the 0..63 scale.
+constexpr std::array<std::array<int, 3>, 16> kReductionTable = {{
+    {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42}, {42, 0, 0}, {42, 0, 42}, {42, 42, 0}, {42, 42, 42},
+    {0, 0, 21}, {0, 0, 63}, {0, 42, 21}, {0, 42, 63}, {42, 0, 21}, {42, 0, 63}, {42, 42, 21}, {42, 42, 63},
+}};
+
+std::uint16_t Read16(FileBytes file, std::uint64_t at) {
+  return static_cast<std::uint16_t>(file[at] | (file[at + 1] << 8));
+}
+std::uint32_t Read32(FileBytes file, std::uint64_t at) {
+  return static_cast<std::uint32_t>(file[at]) | (static_cast<std::uint32_t>(file[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(file[at + 2]) << 16) | (static_cast<std::uint32_t>(file[at + 3]) << 24);
+}
+bool Holds(FileBytes file, std::uint64_t at, std::uint64_t size) { return at <= file.size() && size <= file.size() - at; }
+
+int Side(std::uint8_t stored) { return stored == 0 ? 256 : stored; }
+
+// The reduction table's level for one component: the quantised level, lowered
+// by 21 until the table's column holds it.
+int ComponentLevel(int component, int column) {
+  int level = QuantiseComponent(component / 4);
+  for (;;) {
+    for (const auto& entry : kReductionTable) {
+      if (entry[column] == level) return level;
+    }
+    level -= 21;
+  }
+}
+
+}  // namespace
+
+std::optional<IcoHeader> ReadIcoHeader(FileBytes file) {
+  if (!Holds(file, 0, kHeaderSize)) return std::nullopt;
+  return IcoHeader{Read16(file, 2), Read16(file, 4)};
+}
+
+std::optional<ImageDescription> DescribeImage(FileBytes file, std::uint32_t index) {
+  if (index == 0) return std::nullopt;
+  const std::uint64_t entry = kHeaderSize + kEntrySize * (static_cast<std::uint64_t>(index) - 1);
+  if (!Holds(file, entry, kEntrySize)) return std::nullopt;
+  ImageDescription image;
+  image.width = file[entry];
+  image.height = file[entry + 1];
+  image.imageOffset = Read32(file, entry + 12);
+  if (!Holds(file, image.imageOffset, kBitmapHeaderSize)) return std::nullopt;
+  image.bitCount = Read16(file, image.imageOffset + 14);
+  return image;
+}
+
+bool IsSupported(const ImageDescription& image) {
+  return Side(image.width) <= kMaxSide && Side(image.height) <= kMaxSide &&
+         (image.bitCount == 4 || image.bitCount == 8);
+}
+
+int QuantiseComponent(int v) {
+  if (v >= 52) return 63;
+  if (v >= 32) return 42;
+  if (v >= 12) return 21;
+  return 0;
+}
+
+int ColourFromRgb(int red, int green, int blue) {
+  const std::array<int, 3> levels = {ComponentLevel(red, 0), ComponentLevel(green, 1), ComponentLevel(blue, 2)};
+  for (std::size_t colour = 0; colour < kReductionTable.size(); ++colour) {
+    if (kReductionTable[colour] == levels) return static_cast<int>(colour);
+  }
+  return 0;
+}
+
+DirectMap FindDirectMap(std::span<const std::uint8_t, 64> palette) {
+  const auto equals = [&](const std::array<Rgb, 16>& reference) {
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+      const std::uint8_t* entry = &palette[4 * i];
+      if (entry[0] != reference[i].blue || entry[1] != reference[i].green || entry[2] != reference[i].red) return false;
+    }
+    return true;
+  };
+  if (equals(kReferencePalette1)) return DirectMap::kA;
+  if (equals(kReferencePalette2)) return DirectMap::kB;
+  return DirectMap::kNone;
+}
+
+std::optional<iconfile::IconCells> DecodeImage(FileBytes file, const ImageDescription& image) {
+  if (!IsSupported(image)) return std::nullopt;
+  const int width = image.width;
+  const int height = image.height;
+  const int bits = image.bitCount;
+  const std::uint64_t paletteOffset = static_cast<std::uint64_t>(image.imageOffset) + kBitmapHeaderSize;
+  const std::uint64_t paletteSize = 4ULL << bits;
+  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+  const std::uint64_t pixelOffset = paletteOffset + paletteSize;
+  if (!Holds(file, paletteOffset, paletteSize) || !Holds(file, pixelOffset, stride * height)) return std::nullopt;
+
+  const std::uint8_t* palette = file.data() + paletteOffset;
+  DirectMap map = DirectMap::kNone;
+  if (bits == 4) map = FindDirectMap(std::span<const std::uint8_t, 64>(palette, 64));
+  const auto colourOf = [&](int index) -> std::int16_t {
+    if (map == DirectMap::kA) return kDirectMapA[index];
+    if (map == DirectMap::kB) return kDirectMapB[index];
+    const std::uint8_t* entry = palette + 4 * index;
+    return static_cast<std::int16_t>(ColourFromRgb(entry[2], entry[1], entry[0]));
+  };
+
+  iconfile::IconCells cells{};
+  for (int row = 0; row < height; ++row) {
+    const std::uint8_t* pixels = file.data() + pixelOffset + stride * row;
+    const int y = height - 1 - row;  // rows are stored bottom first
+    for (int x = 0; x < width; ++x) {
+      const int index = bits == 8 ? pixels[x] : (x % 2 == 0 ? pixels[x / 2] >> 4 : pixels[x / 2] & 0x0F);
+      cells[x][y] = colourOf(index);
+    }
+  }
+  return cells;
+}
+
+}  // namespace tesserak::converter
