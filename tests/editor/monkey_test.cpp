@@ -1,0 +1,149 @@
+// The whole editor fed a long random stream of mouse and keyboard input, with
+// its invariants checked after every click.
+#include <random>
+
+#include "editor_fixture.h"
+
+namespace tesserak::testing {
+namespace {
+
+constexpr int kEvents = 100'000;
+
+// Points on every control, so that random clicks reach the commands often.
+constexpr std::pair<int, int> kControls[] = {
+    {40, 40},   {95, 40},   {150, 40},  {205, 40},  {440, 229}, {399, 276}, {454, 276}, {102, 375},
+    {86, 388},  {117, 388}, {102, 401}, {194, 389}, {194, 402}, {312, 389}, {312, 402}, {442, 389},
+    {442, 402}, {562, 390}, {35, 440},  {35, 452},  {130, 440}, {130, 452}, {410, 440}, {510, 440},
+    {510, 452}, {260, 40},  {628, 8},
+};
+
+// Typed names: a few that recur, so that files saved earlier are opened again.
+constexpr const char* kNames[] = {"A.TES", "B.TES", "ICON", "x y.tes", "\x82t\x82.tes", "LONG"};
+
+class Monkey {
+ public:
+  Monkey(platform::HeadlessBackend& script, std::uint32_t seed) : s_(script), rng_(seed) {}
+
+  // Returns the time of the last random event.
+  platform::Nanos generate(int events) {
+    for (int i = 0; i < events; ++i) step();
+    const platform::Nanos end = s_.scriptCursor();
+    // Leave whatever is open: input lines, messages, questions, then the editor.
+    if (held_) s_.release();
+    for (int i = 0; i < 6; ++i) s_.wait(100).key(27).wait(3500).key('N').wait(500);
+    return end;
+  }
+
+ private:
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  int range(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+  void moveSomewhere() {
+    const int kind = pick(10);
+    if (kind < 4) {
+      s_.move(range(178, 382), range(128, 332));  // the grid and its edges
+    } else if (kind < 7) {
+      const auto [x, y] = kControls[pick(static_cast<int>(std::size(kControls)) - (rareQuit() ? 0 : 2))];
+      s_.move(x + range(-3, 3), y + range(-3, 3));
+    } else if (kind < 8) {
+      s_.move(range(388, 502), range(305, 332));  // the palette
+    } else {
+      s_.move(range(-5, 645), range(-5, 485));
+    }
+  }
+  // QUIT and the close box end the run; keep them rare.
+  bool rareQuit() { return pick(50) == 0; }
+
+  void step() {
+    s_.wait(range(0, 3) == 0 ? range(20, 400) : range(1, 12));
+    const int kind = pick(100);
+    if (kind < 45) {
+      moveSomewhere();
+    } else if (kind < 75) {
+      held_ = !held_;
+      held_ ? s_.press() : s_.release();
+    } else if (kind < 78) {
+      const std::uint16_t button = pick(2) ? platform::mouse_button::kRight : platform::mouse_button::kMiddle;
+      s_.press(button).wait(range(1, 50)).release(button);
+    } else if (kind < 86) {
+      s_.type(kNames[pick(static_cast<int>(std::size(kNames)))]).key(13);
+    } else if (kind < 96) {
+      static constexpr std::uint8_t kKeys[] = {'a', 'Z', '7', '.', ' ', 8, 8, 9, 13, 'y', 'Y', 'n', 'N', 1, 0x82};
+      s_.key(kKeys[pick(static_cast<int>(std::size(kKeys)))]);
+    } else if (kind < 99) {
+      s_.extendedKey(static_cast<std::uint8_t>(pick(2) ? platform::key::kLeft : platform::key::kF1));
+    } else if (pick(4) == 0) {
+      s_.key(27);
+    }
+  }
+
+  platform::HeadlessBackend& s_;
+  std::mt19937 rng_;
+  bool held_ = false;
+};
+
+TEST(Monkey, LongRandomInputKeepsTheInvariants) {
+  TempDir dir;
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+
+  HeadlessPlatform host;
+  const platform::Nanos streamEnd = Monkey(host.script(), 20261222).generate(kEvents);
+  int runs = 0, clicks = 0;
+  // QUIT, the close box and Esc end the editor; it is started again until the stream is used up.
+  while (host.platform().now() < streamEnd) {
+    editor::Editor editor(host.platform());
+    const auto check = [&] {
+      ++clicks;
+      const auto& s = editor.state;
+      const int active = s.frontActive ? s.frontColour : s.backColour;
+      ASSERT_EQ(s.selection, active);
+      int sunken = 0;
+      for (int k = 0; k < 16; ++k) sunken += host.pixel(390 + 13 * (k % 8) + 5, k < 8 ? 307 : 320) == 0;
+      ASSERT_EQ(sunken, 1);
+      ASSERT_EQ(host.pixel(390 + 13 * (active % 8) + 5, active < 8 ? 307 : 320), 0);
+      ASSERT_NE(host.pixel(399, 272) == 0, host.pixel(454, 272) == 0) << "exactly one box pressed in";
+      ASSERT_EQ(host.pixel(399, 272) == 0, s.frontActive);
+      const auto& screen = host.platform().screen();
+      for (int r = 0; r < 40; ++r) {
+        for (int line = 0; line < 4; ++line) {
+          const std::uint8_t* row = screen.row(CellPixelY(r) + line);
+          for (int c = 0; c < 40; ++c) {
+            const int colour = s.canvas.at(c, r);
+            const std::uint8_t* square = row + CellPixelX(c);
+            ASSERT_TRUE(square[0] == colour && square[1] == colour && square[2] == colour && square[3] == colour)
+                << "grid square of cell " << c << "," << r;
+          }
+        }
+        const std::uint8_t* preview = screen.row(PreviewY(r)) + PreviewX(0);
+        for (int c = 0; c < 40; ++c) ASSERT_EQ(preview[c], s.canvas.at(c, r)) << "preview of cell " << c << "," << r;
+      }
+      ASSERT_EQ(host.platform().liveSavedAreas(), 0);
+      ASSERT_EQ(host.platform().mouse().counter(), 0);
+    };
+    editor.afterClick = [&] {
+      ++clicks;
+      check();
+      if (::testing::Test::HasFatalFailure()) throw platform::ScriptStop{};
+    };
+    std::ostringstream console;
+    std::istringstream input;
+    try {
+      EXPECT_EQ(editor.Run({}, console, input), 0);
+    } catch (const platform::ScriptExhausted&) {
+      ADD_FAILURE() << "the editor still waited for input at the end";
+      break;
+    } catch (const platform::ScriptStop&) {
+      break;
+    }
+    ++runs;
+  }
+  std::filesystem::current_path(cwd);
+  EXPECT_GT(clicks, 10'000);
+  RecordProperty("runs", runs);
+  RecordProperty("clicks", clicks);
+  std::cout << "monkey: " << runs << " runs, " << clicks << " clicks\n";
+}
+
+}  // namespace
+}  // namespace tesserak::testing
