@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
+#include "fonts.h"
 #include "headless_backend.h"
 #include "platform.h"
 
@@ -37,6 +40,38 @@ class HeadlessPlatform {
   bool allOf(int x1, int y1, int x2, int y2, int colour) const {
     return count(x1, y1, x2, y2, colour) == (x2 - x1 + 1) * (y2 - y1 + 1);
   }
+  // The smallest rectangle holding every pixel of the colour inside the
+  // inclusive rectangle; empty() when there is none.
+  platform::Rect bounds(int x1, int y1, int x2, int y2, int colour) const {
+    platform::Rect r{x2 + 1, y2 + 1, x1 - 1, y1 - 1};
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x)
+        if (pixel(x, y) == colour) {
+          r.x1 = std::min(r.x1, x);
+          r.y1 = std::min(r.y1, y);
+          r.x2 = std::max(r.x2, x);
+          r.y2 = std::max(r.y2, y);
+        }
+    return r.empty() ? platform::Rect{} : r;
+  }
+  // Whether the 8 x 8 cell at (x, y) shows the font-0 glyph of ch in colour
+  // over background (every pixel checked).
+  bool cellShows(int x, int y, std::uint8_t ch, int colour, int background) const {
+    const platform::Glyph8x8& g = platform::Font8x8()[ch];
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c) {
+        const bool set = (g[static_cast<std::size_t>(r)] & (0x80 >> c)) != 0;
+        if (pixel(x + c, y + r) != (set ? colour : background)) return false;
+      }
+    return true;
+  }
+  // Fills the whole screen with one colour (leaves the fill colour changed).
+  void fillScreen(int colour) {
+    platform_->setFillPattern({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, colour);
+    platform_->bar(0, 0, platform::kScreenWidth - 1, platform::kScreenHeight - 1);
+  }
+  // Virtual time since the start, in milliseconds.
+  double nowMs() { return static_cast<double>(platform_->now()) / platform::kMillisecond; }
 
  private:
   platform::HeadlessBackend* backend_ = nullptr;

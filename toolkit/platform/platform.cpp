@@ -52,7 +52,9 @@ std::int16_t Platform::registerFont(Font font) {
                     (font != Font::kSmall && font != Font::kGothic);
   if (fail) {
     lastError_ = graphics_error::kInvalidFont;
-    lastErrorDetail_ = "the built-in font was refused";
+    lastErrorDetail_ = font == Font::kSmall    ? "the built-in small stroked font was refused"
+                       : font == Font::kGothic ? "the built-in gothic stroked font was refused"
+                                               : "there is no built-in font " + std::to_string(static_cast<int>(font));
     return lastError_;
   }
   if (font == Font::kSmall) smallFontRegistered_ = true;
