@@ -70,7 +70,8 @@ TEST(SavedArea, RoundTripLeavesScreenAndSavedAreasAsBefore) {
     int x1, y1, x2, y2;
   };
   // A message box, a source-name dialog, a single pixel and the whole screen.
-  for (const Case& c : {Case{230, 180, 390, 210}, Case{180, 150, 460, 290}, Case{7, 9, 7, 9}, Case{0, 0, 639, 479}}) {
+  for (const Case& c :
+       {Case{230, 180, 390, 210}, Case{180, 150, 460, 290}, Case{7, 9, 7, 9}, Case{0, 0, 639, 479}}) {
     SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
     HeadlessPlatform hp;
     hp.enterGraphics();
@@ -126,7 +127,8 @@ TEST(SavedArea, PartlyOffScreenAndRestoredElsewhere) {
   auto corner = SaveArea(p, 0, 0, 19, 9);
   RestoreArea(p, 630, 475, corner);  // only its top-left part lands on screen
   for (int y = 475; y < 480; ++y)
-    for (int x = 630; x < 640; ++x) ASSERT_EQ(hp.pixel(x, y), before[static_cast<std::size_t>((y - 475) * 640 + x - 630)]);
+    for (int x = 630; x < 640; ++x)
+      ASSERT_EQ(hp.pixel(x, y), before[static_cast<std::size_t>((y - 475) * 640 + x - 630)]);
   EXPECT_EQ(hp.pixel(629, 475), before[475 * 640 + 629]);
   EXPECT_EQ(p.liveSavedAreas(), 0);
 }

@@ -23,13 +23,35 @@ TEST(Keys, CodesInOrderWithTwoBytesForKeysWithoutACharacter) {
   HeadlessPlatform hp;
   hp.enterGraphics();
   hp.script().type("a\x01Z").key(key::kEnter).key(key::kBackspace).key(key::kTab).key(key::kEsc);
-  for (std::uint8_t scan : {key::kUp, key::kDown, key::kLeft, key::kRight, key::kHome, key::kEnd, key::kPageUp,
-                            key::kPageDown, key::kInsert, key::kDelete, key::kF1, key::kF10, key::kF11, key::kF12})
+  for (std::uint8_t scan :
+       {key::kUp, key::kDown, key::kLeft, key::kRight, key::kHome, key::kEnd, key::kPageUp, key::kPageDown,
+        key::kInsert, key::kDelete, key::kF1, key::kF10, key::kF11, key::kF12})
     hp.script().extendedKey(scan);
   hp.script().key(0xE1);  // a code page 437 letter
-  const std::vector<int> want = {'a', 1, 'Z', 13, 8,  9, 27, 0, 72, 0, 80, 0, 75, 0, 77, 0,  71, 0,   79, 0,
-                                 73,  0, 81,  0,  82, 0, 83, 0, 59, 0, 68, 0, 133, 0, 134, 0xE1};
+  const std::vector<int> want = {'a', 1, 'Z', 13, 8,  9, 27, 0, 72, 0, 80, 0, 75, 0, 77,  0, 71,  0,
+                                 79,  0, 73,  0,  81, 0, 82, 0, 83, 0, 59, 0, 68, 0, 133, 0, 134, 0xE1};
   EXPECT_EQ(ReadAll(hp.platform()), want);
+}
+
+TEST(Keys, AFullQueueKeepsAKeyWithoutACharacterWholeOrNotAtAll) {
+  platform::KeyQueue queue;
+  while (queue.size() < 5000) {
+    const std::size_t before = queue.size();
+    queue.push('a');
+    if (queue.size() == before) break;
+  }
+  const std::size_t full = queue.size();
+  queue.pushExtended(key::kLeft);
+  EXPECT_EQ(queue.size(), full);
+  queue.pop();
+  queue.pushExtended(key::kLeft);
+  EXPECT_EQ(queue.size(), full - 1) << "no lone 0 without its scan code";
+  queue.pop();
+  queue.pushExtended(key::kLeft);
+  EXPECT_EQ(queue.size(), full);
+  std::vector<int> tail;
+  while (!queue.empty()) tail.push_back(queue.pop());
+  EXPECT_EQ(std::vector<int>(tail.end() - 3, tail.end()), (std::vector<int>{'a', 0, key::kLeft}));
 }
 
 TEST(Keys, WaitingLeavesTheKeyAndReadingWaitsForOne) {

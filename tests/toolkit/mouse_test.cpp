@@ -52,8 +52,8 @@ TEST(PointerCounter, ShowNeverAboveZeroAndOneHideHides) {
     bool visible;
   };
   const std::vector<Case> cases = {
-      {"", false}, {"s", true},      {"sss", true},  {"sssh", false}, {"ssshs", true},
-      {"hs", false}, {"hss", true},  {"shh", false}, {"shhs", false}, {"shhss", true},
+      {"", false},   {"s", true},   {"sss", true},  {"sssh", false}, {"ssshs", true},
+      {"hs", false}, {"hss", true}, {"shh", false}, {"shhs", false}, {"shhss", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.steps);
@@ -92,8 +92,8 @@ TEST(WaitRelease, ReturnsWhenTheButtonHeldAloneChanges) {
       {"both held, right", pressBoth, releaseRight, false, false, 0},
       {"left, then right added", pressLeft, pressRight, true, true, 300},
       {"right, then left added", pressRight, pressLeft, false, true, 300},
-      {"left, then the middle added", pressLeft, [](platform::HeadlessBackend& s) { s.press(button::kMiddle); },
-       true, true, 300},
+      {"left, then the middle added", pressLeft,
+       [](platform::HeadlessBackend& s) { s.press(button::kMiddle); }, true, true, 300},
   };
   for (const ReleaseCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,16 +139,31 @@ TEST(WaitClickOrKey, EndsEarlyOnAClickOrAKey) {
   };
   const std::vector<Case> cases = {
       {"key", [](auto& s) { s.wait(250).key('n'); }, false, 300, {'n'}},
-      {"two-byte key", [](auto& s) { s.wait(250).extendedKey(platform::key::kF1); }, false, 300,
+      {"two-byte key",
+       [](auto& s) { s.wait(250).extendedKey(platform::key::kF1); },
+       false,
+       300,
        {0, platform::key::kF1}},
       {"entered with the left button held",
-       [](auto& s) { s.press(button::kLeft).wait(420).release(button::kLeft); }, true, 420, {}},
+       [](auto& s) { s.press(button::kLeft).wait(420).release(button::kLeft); },
+       true,
+       420,
+       {}},
       {"left button held across a look",
-       [](auto& s) { s.wait(150).press(button::kLeft).wait(110).release(button::kLeft); }, false, 260, {}},
+       [](auto& s) { s.wait(150).press(button::kLeft).wait(110).release(button::kLeft); },
+       false,
+       260,
+       {}},
       {"right button held across a look",
-       [](auto& s) { s.wait(150).press(button::kRight).wait(110).release(button::kRight); }, false, 260, {}},
+       [](auto& s) { s.wait(150).press(button::kRight).wait(110).release(button::kRight); },
+       false,
+       260,
+       {}},
       {"left button held and the right added",
-       [](auto& s) { s.wait(150).press(button::kLeft).wait(110).press(button::kRight); }, false, 260, {}},
+       [](auto& s) { s.wait(150).press(button::kLeft).wait(110).press(button::kRight); },
+       false,
+       260,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

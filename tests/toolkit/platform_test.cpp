@@ -75,8 +75,8 @@ struct LineCase {
 // nothing outside its bounding box; it replaces what was there.
 TEST(Line, BothEndsIncluded) {
   const std::vector<LineCase> cases = {
-      {100, 100, 100, 100},  // a point
-      {10, 50, 200, 50},     // horizontal, both directions
+      {100, 100, 100, 100},                       // a point
+      {10, 50, 200, 50},                          // horizontal, both directions
       {200, 60, 10, 60},    {300, 10, 300, 300},  // vertical, both directions
       {310, 300, 310, 10},  {20, 20, 120, 120},   // diagonal
       {120, 220, 20, 120},  {50, 400, 250, 430},  // shallow
@@ -105,7 +105,8 @@ TEST(Bar, FillsEveryPixelOfBothEdgesInTheFillColour) {
   struct BarCase {
     int x1, y1, x2, y2;
   };
-  for (const BarCase& c : std::vector<BarCase>{{10, 20, 30, 25}, {30, 25, 10, 20}, {7, 7, 7, 7}, {0, 0, 639, 479}}) {
+  for (const BarCase& c :
+       std::vector<BarCase>{{10, 20, 30, 25}, {30, 25, 10, 20}, {7, 7, 7, 7}, {0, 0, 639, 479}}) {
     HeadlessPlatform hp;
     hp.enterGraphics();
     Platform& p = hp.platform();
@@ -148,10 +149,61 @@ TEST(Images, SaveAndPutCopyARectangleWithBothCorners) {
   p.saveImage(30, 40, 70, 60, image);
   p.putImage(300, 200, image, 0);
   for (int y = 0; y <= 20; ++y)
-    for (int x = 0; x <= 40; ++x) ASSERT_EQ(hp.pixel(300 + x, 200 + y), hp.pixel(30 + x, 40 + y)) << x << "," << y;
+    for (int x = 0; x <= 40; ++x)
+      ASSERT_EQ(hp.pixel(300 + x, 200 + y), hp.pixel(30 + x, 40 + y)) << x << "," << y;
   EXPECT_EQ(hp.pixel(299, 200), 0);
   EXPECT_EQ(hp.pixel(341, 220), 0);
   EXPECT_EQ(hp.pixel(300, 221), 0);
+}
+
+// Every pixel that changes lies in the damage the next present is given, so
+// a backend that redraws only the damage never shows a stale pixel.
+TEST(Damage, CoversEveryChangedPixel) {
+  HeadlessPlatform hp;
+  hp.enterGraphics();
+  Platform& p = hp.platform();
+  Framebuffer& screen = p.screen();
+  screen.takeDirty();
+  std::vector<std::uint8_t> before(screen.row(0), screen.row(0) + kScreenWidth * kScreenHeight);
+  const std::vector<std::function<void()>> drawings = {
+      [&] { p.plotPixel(639, 479, 5); },
+      [&] { p.line(3, 470, 600, 20); },
+      [&] { p.bar(100, 100, 131, 131); },
+      [&] { p.bar(15, 15, 16, 16); },
+      [&] { p.writeText(630, 200, "\xDB\xDB"); },
+      [&] {
+        std::vector<std::uint8_t> image(p.imageSize(0, 0, 99, 99));
+        p.saveImage(0, 0, 99, 99, image);
+        p.putImage(333, 222, image, 0);
+      },
+      [&] {
+        p.line(0, 0, 639, 0);
+        p.line(0, 479, 639, 0);
+        p.plotPixel(320, 240, 1);
+      },
+  };
+  int colour = 1;
+  for (const auto& draw : drawings) {
+    p.setColour(colour);
+    p.setFillPattern(kSolid, colour);
+    colour += 3;
+    draw();
+    const std::vector<Rect> damage = screen.takeDirty();
+    EXPECT_FALSE(screen.dirty());
+    for (const Rect& r : damage) {
+      EXPECT_TRUE(r.x1 >= 0 && r.y1 >= 0 && r.x2 < kScreenWidth && r.y2 < kScreenHeight);
+    }
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        std::uint8_t& old = before[static_cast<std::size_t>(y * kScreenWidth + x)];
+        if (old == screen.at(x, y)) continue;
+        old = screen.at(x, y);
+        bool covered = false;
+        for (const Rect& r : damage) covered = covered || (x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2);
+        ASSERT_TRUE(covered) << "changed pixel " << x << "," << y << " outside the damage";
+      }
+    }
+  }
 }
 
 // --- Clipping: a drawing cut by a screen edge shows exactly the on-screen part
@@ -217,25 +269,27 @@ TEST(Clipping, EdgesShowOnlyTheOnScreenPart) {
     PrepareForClipping(reference);
     d.draw(reference.platform(), kInsideX, kInsideY);
     // Font 2 may not draw anything yet; every other drawing does.
-    const bool drawsAnything = reference.count(kInsideX - 60, kInsideY - 60, kInsideX + 60, kInsideY + 60, 1) <
-                               121 * 121;
+    const bool drawsAnything =
+        reference.count(kInsideX - 60, kInsideY - 60, kInsideX + 60, kInsideY + 60, 1) < 121 * 121;
     for (const Edge& e : edges) {
       SCOPED_TRACE(::testing::Message() << d.name << " at the " << e.name << " edge");
       HeadlessPlatform hp;
       PrepareForClipping(hp);
       d.draw(hp.platform(), e.ox, e.oy);
-      int drawn = 0;
+      int drawn = 0, wrong = 0, firstWrongX = -1, firstWrongY = -1;
       for (int y = 0; y < kScreenHeight; ++y) {
         for (int x = 0; x < kScreenWidth; ++x) {
-          const int rx = x - e.ox + kInsideX, ry = y - e.oy + kInsideY;
           const bool nearby = std::abs(x - e.ox) <= 60 && std::abs(y - e.oy) <= 60;
-          const bool pattern = x <= 40 && y <= 30;
-          if (pattern && !nearby) continue;  // the image's source corner
-          const int want = nearby && !pattern ? reference.pixel(rx, ry) : 1;
-          if (nearby && !pattern) drawn += want != 1;
-          ASSERT_EQ(hp.pixel(x, y), want) << "at " << x << "," << y;
+          if (x <= 40 && y <= 30) continue;  // the image's source corner, never nearby
+          const int want = nearby ? reference.pixel(x - e.ox + kInsideX, y - e.oy + kInsideY) : 1;
+          drawn += want != 1;
+          if (hp.pixel(x, y) != want && wrong++ == 0) {
+            firstWrongX = x;
+            firstWrongY = y;
+          }
         }
       }
+      EXPECT_EQ(wrong, 0) << "first at " << firstWrongX << "," << firstWrongY;
       if (drawsAnything) {
         EXPECT_GT(drawn, 0) << "something of it is on screen";
       }
@@ -244,8 +298,8 @@ TEST(Clipping, EdgesShowOnlyTheOnScreenPart) {
 }
 
 TEST(Clipping, WhollyOutsideDrawsNothing) {
-  const std::vector<std::pair<int, int>> far = {
-      {-100, 240}, {760, 240}, {320, -100}, {320, 600}, {-32768, -32768}, {32767, 32767}, {32767, -32768}};
+  const std::vector<std::pair<int, int>> far = {{-100, 240},      {760, 240},     {320, -100},    {320, 600},
+                                                {-32768, -32768}, {32767, 32767}, {32767, -32768}};
   for (const NamedDrawing& d : Drawings()) {
     for (auto [ox, oy] : far) {
       SCOPED_TRACE(::testing::Message() << d.name << " at " << ox << "," << oy);

@@ -36,10 +36,14 @@ Edges EdgesOf(const HeadlessPlatform& hp, int x, int y, int w, int h) {
     const int c = hp.pixel(x1, y1);
     return hp.allOf(x1, y1, x2, y2, c) ? c : -1;
   };
-  return Edges{same(x + 1, y, x + w - 1, y),         same(x, y + 1, x, y + h - 1),
-               same(x + 1, y + h, x + w - 1, y + h), same(x + w, y + 1, x + w, y + h - 1),
-               hp.pixel(x, y),                       hp.pixel(x + w, y),
-               hp.pixel(x, y + h),                   hp.pixel(x + w, y + h)};
+  return Edges{same(x + 1, y, x + w - 1, y),
+               same(x, y + 1, x, y + h - 1),
+               same(x + 1, y + h, x + w - 1, y + h),
+               same(x + w, y + 1, x + w, y + h - 1),
+               hp.pixel(x, y),
+               hp.pixel(x + w, y),
+               hp.pixel(x, y + h),
+               hp.pixel(x + w, y + h)};
 }
 
 void ExpectEdges(const Edges& got, const Edges& want) {
@@ -97,8 +101,8 @@ TEST(DrawButton, RaisedOnlyForStateOneWithCaptionAndHotKey) {
     }
     // Light grey everywhere else inside, apart from the underline.
     const int underline = c.hot != 0 ? 8 : 0;
-    EXPECT_EQ(hp.count(x + 1, y + 1, x + w - 1, y + h - 1, 7) + hp.count(x + 10, y + 5, x + 9 + 8 * n, y + 12, 4) +
-                  underline,
+    EXPECT_EQ(hp.count(x + 1, y + 1, x + w - 1, y + h - 1, 7) +
+                  hp.count(x + 10, y + 5, x + 9 + 8 * n, y + 12, 4) + underline,
               (w - 1) * (h - 1));
     if (c.hot != 0) {
       EXPECT_TRUE(hp.allOf(x + 8 * c.hot + 2, y + 13, x + 8 * c.hot + 9, y + 13, 0));
@@ -134,7 +138,8 @@ bool OnRing(int px, int py, int x, int y, int w, int h, int f) {
   return (inX && (py == y + f || py == y + h - f)) || (inY && (px == x + f || px == x + w - f));
 }
 
-int RingColour(int px, int py, int x, int y, int w, int h, int rings, int firstInset, int colour, int otherwise) {
+int RingColour(int px, int py, int x, int y, int w, int h, int rings, int firstInset, int colour,
+               int otherwise) {
   for (int i = 0; i < rings; ++i)
     if (OnRing(px, py, x, y, w, h, firstInset + 2 * i)) return colour;
   return otherwise;
@@ -233,7 +238,9 @@ TEST(TextField, SunkenBoxOneRowTallerWithCentredSmallText) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {160, 71, 400, 16, ""}, {243, 215, 106, 16, "SAMPLE.C"}, {100, 100, 121, 17, "Hello"},
+      {160, 71, 400, 16, ""},
+      {243, 215, 106, 16, "SAMPLE.C"},
+      {100, 100, 121, 17, "Hello"},
       {20, 300, 119, 16, "Icon Filename"},
   };
   for (const Case& c : cases) {

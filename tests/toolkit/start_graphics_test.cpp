@@ -84,7 +84,8 @@ TEST(StartGraphics, FontFailureHasABlankAndDoesNotWait) {
     bool small, gothic;
     const char* lastNamed;  // the font whose failure the message tells
   };
-  for (const Case& c : {Case{true, false, "small"}, Case{false, true, "gothic"}, Case{true, true, "gothic"}}) {
+  for (const Case& c :
+       {Case{true, false, "small"}, Case{false, true, "gothic"}, Case{true, true, "gothic"}}) {
     SCOPED_TRACE(::testing::Message() << "small fails " << c.small << ", gothic fails " << c.gothic);
     InjectedFaults faults;
     faults.registerSmallFont = c.small;
