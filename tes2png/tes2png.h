@@ -1,0 +1,58 @@
+// tes2png: an icon file (".TES") as a PNG image in the editor's colours.
+// The whole run is a function over its arguments and streams, so that tests
+// drive it in-process.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "icon_codec.h"
+#include "png_image.h"
+#include "safe_file.h"
+
+namespace tesserak::tes2png {
+
+enum ExitCode : int {
+  kExitWritten = 0,
+  kExitCannotOpen = 1,   // the icon file is missing, unreadable or a folder
+  kExitDamaged = 2,      // not an icon file, or a damaged one
+  kExitCannotWrite = 3,  // the PNG file cannot be written
+  kExitUsage = 4,        // the command line is wrong
+};
+
+inline constexpr int kMaxScale = 64;
+
+// What the picture shows and how large.
+struct RenderSettings {
+  int scale = 1;             // each cell becomes scale x scale pixels
+  bool transparent = false;  // the back colour as full transparency
+  int areaWidth = iconfile::kIconSide;   // only the top-left cells of this area
+  int areaHeight = iconfile::kIconSide;
+};
+
+struct Options {
+  std::string input;
+  std::string output;  // empty: the input's name with the extension .png
+  RenderSettings render;
+  bool help = false;
+  bool version = false;
+};
+
+// The options, or the one line that says what is wrong with them.
+std::variant<Options, std::string> ParseArguments(const std::vector<std::string>& args);
+
+// The name written when none is given: the input's with the extension .png.
+std::string DefaultOutputName(const std::string& input);
+
+// The icon's cells in the colours the editor shows them in; RGBA when the back
+// colour is transparent, else RGB.
+platform::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings& settings);
+
+// The run, with the arguments after the program name; returns the exit code.
+// Help and version go to out, every failure is one line on err.
+int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               iconfile::FileOps& fileOps = iconfile::SystemFileOps());
+
+}  // namespace tesserak::tes2png
