@@ -228,11 +228,17 @@ std::vector<NamedDrawing> Drawings() {
        [](Platform& p, int ox, int oy) {
          for (int d = -40; d <= 40; d += 3) p.plotPixel(ox + d, oy - d / 2, 11);
        }},
-      {"font 0 text", [](Platform& p, int ox, int oy) { p.writeText(ox - 40, oy - 4, "Clip\xB1\xDBme"); }},
+      // Two lines of text about the centre, so that they cross every edge.
+      {"font 0 text",
+       [](Platform& p, int ox, int oy) {
+         p.writeText(ox - 32, oy - 10, "Clip\xB1\xDBme");
+         p.writeText(ox - 32, oy + 3, "\xDB\xB0 edge");
+       }},
       {"font 2 text",
        [](Platform& p, int ox, int oy) {
          p.setTextStyle(2, 0, 0);
-         p.writeText(ox - 40, oy - 5, "Clip me");
+         p.writeText(ox - 12, oy - 12, "Clip me");
+         p.writeText(ox - 12, oy + 3, "WAVY gj");
          p.setTextStyle(0, 0, 0);
        }},
       {"image",
