@@ -7,6 +7,7 @@ add_library(editor_core
   ${CMAKE_CURRENT_LIST_DIR}/icon_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/source_generator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/source_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_confirmation.cpp
 )
 target_include_directories(editor_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})

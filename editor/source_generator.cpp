@@ -1,7 +1,44 @@
-// Placeholder until the source generator lands.
+// The source file dialog and the writing of the generated program.
+#include <cstdint>
+#include <span>
+
 #include "editor.h"
+#include "input_line.h"
+#include "primitives.h"
+#include "source_text.h"
 
 namespace tesserak::editor {
-void Editor::AskSourceFileName(std::string_view) {}
-void Editor::GenerateSource(const std::string&, std::string_view) {}
+
+using namespace toolkit;
+
+void Editor::AskSourceFileName(std::string_view language) {
+  const std::string_view extension = SourceExtension(language);
+  auto area = SaveArea(p_, 230, 180, 390, 250);
+  FillPanel(p_, 230, 180, 160, 70, 5, 0);
+  Bevel(p_, 230, 180, 160, 70, 1);
+  Bevel(p_, 232, 182, 156, 66, 0);
+  ShadowText(p_, 245, 195, 11, "Source File Name");
+  TextField(p_, 243, 215, 106, 16, "");
+  ShadowText(p_, 352, 222, 7, extension);
+  const std::string typed = InputLine(p_, 248, 220, 12, 0);
+  RestoreArea(p_, 230, 180, area);
+
+  if (typed == kEscMarker) {
+    MessageBox("Bad File Name !");
+    return;
+  }
+  if (typed.empty()) return;
+  GenerateSource(typed + std::string(extension), language);
+}
+
+void Editor::GenerateSource(const std::string& fileName, std::string_view language) {
+  const std::string text = GenerateSourceText(state.canvas, state.backColour, language);
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  // The whole program goes to a temporary file renamed over the target, so a
+  // failure at any step leaves no partial file and keeps an earlier one.
+  const auto path = iconfile::PathFromCp437(fileName);
+  const bool written = !text.empty() && path && iconfile::WriteFileSafely(*path, bytes, *fileOps).ok;
+  MessageBox(written ? "File Created !" : "Creation Fail !");
+}
+
 }  // namespace tesserak::editor
