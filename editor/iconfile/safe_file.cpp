@@ -66,13 +66,6 @@ std::filesystem::path FollowLinks(std::filesystem::path path, int& error) {
 
 WriteResult Failure(WriteStep step, int error) { return {false, step, error}; }
 
-void SyncDirectory(const std::filesystem::path& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> PathFromCp437(std::string_view name) {
@@ -171,7 +164,11 @@ WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const s
   std::filesystem::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < kMaxTempNameTries; ++attempt) {
-    temp = dir / ("." + TempStem(name) + ".tmp-" + UniqueSuffix());
+    std::string tempName = ".";
+    tempName += TempStem(name);
+    tempName += ".tmp-";
+    tempName += UniqueSuffix();
+    temp = dir / tempName;
     fd = ops.create(temp, mode);
     if (fd >= 0 || errno != EEXIST) break;
   }
@@ -200,7 +197,6 @@ WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const s
   if (ops.sync(fd) != 0) return abandon(WriteStep::kSync, true);
   if (ops.close(fd) != 0) return abandon(WriteStep::kClose, false);
   if (ops.rename(temp, target) != 0) return abandon(WriteStep::kRename, false);
-  SyncDirectory(dir);
   return {true, WriteStep::kCreate, 0};
 }
 

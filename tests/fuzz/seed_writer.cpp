@@ -1,0 +1,70 @@
+// Writes the seed corpora of the fuzz targets: icon files and Windows icon
+// files in the shapes the tests use.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ico_writer.h"
+#include "icon_codec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tesserak::testing::BuildIco;
+using tesserak::testing::IcoImage;
+
+void Put(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+IcoImage Image(int width, int height, int bits) {
+  IcoImage image{width, height, bits, {}, [](int x, int y) { return (x * 3 + y) % 16; }};
+  if (bits <= 8) image.palette = tesserak::testing::StandardPalette();
+  if (bits == 8) {
+    image.palette.resize(256);
+    for (int i = 16; i < 256; ++i) image.palette[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13), 0};
+    image.pixel = [](int x, int y) { return (x * 17 + y * 5) % 256; };
+  }
+  return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const fs::path root = argv[1];
+  for (const char* target : {"icon_parser", "ico_decoder", "converter_run"}) {
+    fs::create_directories(root / target / "seeds");
+    fs::create_directories(root / target / "found");
+  }
+
+  tesserak::iconfile::IconCells cells{};
+  for (int x = 0; x < tesserak::iconfile::kIconSide; ++x) {
+    for (int y = 0; y < tesserak::iconfile::kIconSide; ++y) cells[x][y] = static_cast<std::int16_t>((x ^ y) % 16);
+  }
+  Put(root / "icon_parser" / "seeds" / "v2.tes", tesserak::iconfile::Serialize(5, cells));
+  std::vector<std::uint8_t> v1(tesserak::iconfile::kSignatureV1.begin(), tesserak::iconfile::kSignatureV1.end());
+  const auto v2 = tesserak::iconfile::Serialize(0, {});
+  v1.insert(v1.end(), v2.begin() + 31, v2.begin() + 34);
+  for (int x = 0; x < 20; ++x) {
+    v1.insert(v1.end(), v2.begin() + 34 + 42 * x, v2.begin() + 34 + 42 * x + 20);
+    v1.insert(v1.end(), {13, 10});
+  }
+  Put(root / "icon_parser" / "seeds" / "v1.tes", v1);
+
+  const std::vector<std::pair<std::string, std::vector<IcoImage>>> icons = {
+      {"16x16x4.ico", {Image(16, 16, 4)}},
+      {"15x15x4.ico", {Image(15, 15, 4)}},
+      {"20x20x8.ico", {Image(20, 20, 8)}},
+      {"40x40x8.ico", {Image(40, 40, 8)}},
+      {"three.ico", {Image(16, 16, 4), Image(32, 32, 8), Image(48, 48, 4)}},
+      {"1bit.ico", {IcoImage{16, 16, 1, {{}, {255, 255, 255, 0}}, [](int x, int) { return x % 2; }}}},
+  };
+  for (const auto& [name, images] : icons) {
+    const auto bytes = BuildIco(images);
+    Put(root / "ico_decoder" / "seeds" / name, bytes);
+    Put(root / "converter_run" / "seeds" / name, bytes);
+  }
+  return 0;
+}
