@@ -194,7 +194,11 @@ void SdlBackend::close() {
   surface_ = nullptr;
   shownScreen_ = nullptr;
   shownDac_ = nullptr;
-  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (videoStarted_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last user of SDL also ends its helpers (the D-Bus connection).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  }
   videoStarted_ = false;
 }
 

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The toolkit demo in a real window under Xvfb, driven with xdotool: clicks and
+# their reported positions, a pixel of the window before and after a click,
+# typing into the input line, keys, the full-screen toggle and the close button.
+# Usage: window_test.sh TOOLKIT_DEMO X11_PROBE
+set -euo pipefail
+demo=$1
+probe=$2
+timeout_s=15
+
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "window_test: $tool is missing (scripts/deps.sh test installs it)"; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+demo_pid=""
+cleanup() {
+  [[ -n "$demo_pid" ]] && kill "$demo_pid" 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "window_test: FAILED: $*"
+  echo "--- demo output"; cat "$work/out" 2>/dev/null || true
+  echo "--- demo errors"; cat "$work/err" 2>/dev/null || true
+  exit 1
+}
+
+# Waits until the command succeeds, polling, for at most timeout_s seconds.
+wait_for() {
+  local what=$1; shift
+  local end=$((SECONDS + timeout_s))
+  until "$@" >/dev/null 2>&1; do
+    (( SECONDS < end )) || fail "timed out waiting for $what"
+    sleep 0.02
+  done
+}
+reported() { grep -qx -- "$1" "$work/out"; }
+pixel_is() { [[ "$("$probe" pixel "$win" "$1" "$2")" == "$3" ]]; }
+geometry_is() {
+  local WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  [[ "${WIDTH}x${HEIGHT}" == "$1" ]]
+}
+demo_ended() { ! kill -0 "$demo_pid" 2>/dev/null; }
+
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+wait_for "Xvfb to start" test -s "$work/display"
+export DISPLAY=":$(head -1 "$work/display")"
+
+"$demo" >"$work/out" 2>"$work/err" &
+demo_pid=$!
+wait_for "the demo to draw its screen" reported ready
+wait_for "the demo's window" xdotool search --name '^Tesserak$'
+win=$(xdotool search --name '^Tesserak$' | head -1)
+
+# The largest integer scale that fits 1600 x 1200 is 2.
+wait_for "a 1280x960 window" geometry_is 1280x960
+# Screen pixel (x, y) is window pixel (2x, 2y): the blue top bar and the cyan panel.
+wait_for "the top bar to show" pixel_is 600 16 0000aa
+pixel_is 1200 60 00aaaa || fail "the fonts panel is not cyan at (600, 30)"
+
+# Window position of screen pixel (x, y), in the middle of its 2 x 2 block.
+at() { echo $((2 * $1 + 1)) $((2 * $2 + 1)); }
+press_and_release() {
+  xdotool mousemove --window "$win" $(at "$1" "$2")
+  xdotool mousedown 1
+  wait_for "the press at $1 $2" reported "click $1 $2"
+  xdotool mouseup 1
+}
+click() {
+  press_and_release "$1" "$2"
+  wait_for "the release at $1 $2" reported "release $1 $2"
+}
+
+# Option 3's dot is raised (white upper left) until it is chosen.
+pixel_is 122 674 ffffff || fail "option 3 does not start raised"
+click 80 340
+wait_for "option 3 to be chosen" reported "option 3"
+wait_for "option 3's dot to be drawn pressed" pixel_is 122 674 000000
+
+# A push button.
+click 340 345
+wait_for "the OK button" reported "button OK"
+
+# The input line: typed text comes back when Enter ends it.
+press_and_release 380 305
+xdotool type --delay 20 'Hi 7'
+xdotool key Return
+wait_for "the typed text" reported "text Hi 7"
+
+# Keys in the main loop: Up is 0 and 72, Ctrl+B is 2.
+xdotool key Up ctrl+b
+wait_for "the key codes" grep -qz $'key 0\nkey 72\nkey 2\n' "$work/out"
+
+# Alt+Enter fills the display and is no key for the program; positions still map.
+keys_before=$(grep -c '^key ' "$work/out")
+xdotool key alt+Return
+wait_for "full screen" geometry_is 1600x1200
+xdotool mousemove --window "$win" $((160 + 2 * 20 + 1)) $((120 + 2 * 10 + 1))
+xdotool mousedown 1
+wait_for "the press in full screen" reported "click 20 10"
+xdotool mouseup 1
+wait_for "the release in full screen" reported "release 20 10"
+xdotool key alt+Return
+wait_for "the window size back" geometry_is 1280x960
+[[ $(grep -c '^key ' "$work/out") == "$keys_before" ]] || fail "Alt+Enter reached the program"
+
+# The close button ends the demo as Esc does, with exit code 0.
+"$probe" close "$win"
+wait_for "the demo to end" demo_ended
+rc=0
+wait "$demo_pid" || rc=$?
+demo_pid=""
+[[ $rc == 0 ]] || fail "the demo ended with exit code $rc"
+reported "key 27" || fail "closing the window gave no Esc"
+reported bye || fail "the demo did not say bye"
+echo "window_test: passed"
