@@ -13,8 +13,9 @@ namespace {
 constexpr int kSpinPolls = 4;
 // How long such a poll waits at most.
 constexpr Nanos kIdleWait = 50 * kMillisecond;
-// A delay that starts this soon after the previous one ended continues its
-// timeline, so that runs of short delays keep their total.
+// A delay that starts this soon after the previous one returned continues the
+// previous one's timeline: a run of short delays keeps its total, even when a
+// present (a full one takes a millisecond or more) made a delay end late.
 constexpr Nanos kDelayChain = 2 * kMillisecond;
 
 constexpr std::array<std::uint8_t, 8> kSolid = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -275,10 +276,8 @@ void Platform::delay(std::uint16_t milliseconds) {
     return;
   }
   const Nanos start = backend_->now();
-  const Nanos base =
-      (lastDelayDeadline_ != 0 && start >= lastDelayDeadline_ && start - lastDelayDeadline_ < kDelayChain)
-          ? lastDelayDeadline_
-          : start;
+  const bool chained = lastDelayDeadline_ != 0 && start >= lastDelayDeadline_ && start - lastDelayReturn_ < kDelayChain;
+  const Nanos base = chained ? lastDelayDeadline_ : start;
   const Nanos deadline = base + milliseconds * kMillisecond;
   lastDelayDeadline_ = deadline;
   for (;;) {
@@ -290,6 +289,7 @@ void Platform::delay(std::uint16_t milliseconds) {
     if (pictureChanged()) wake = std::min(wake, lastPresent_ + backend_->refreshInterval());
     backend_->waitUntil(std::max(wake, t));
   }
+  lastDelayReturn_ = backend_->now();
 }
 
 // --- Colour registers ---

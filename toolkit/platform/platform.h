@@ -146,6 +146,7 @@ class Platform {
   int idlePolls_ = 0;
   bool delayedSincePoll_ = false;
   Nanos lastDelayDeadline_ = 0;
+  Nanos lastDelayReturn_ = 0;
 };
 
 }  // namespace tesserak::platform

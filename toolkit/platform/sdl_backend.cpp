@@ -336,8 +336,11 @@ bool SdlBackend::convert(const Rect& r, std::vector<int>& windowRects) {
     const int sy = (wy - layout_.offsetY) / s;
     if (sy != builtRow) {
       const std::uint8_t* src = shownScreen_->row(sy);
-      for (int wx = cx1, i = 0; wx < cx2; ++wx, ++i) {
-        rowBuffer_[static_cast<std::size_t>(i)] = palette_[src[(wx - layout_.offsetX) / s] & 15];
+      std::uint32_t* out = rowBuffer_.data();
+      if (cx1 == layout_.offsetX + r.x1 * s && cx2 == layout_.offsetX + (r.x2 + 1) * s) {
+        for (int sx = r.x1; sx <= r.x2; ++sx, out += s) std::fill_n(out, s, palette_[src[sx] & 15]);
+      } else {  // cut by the window's edge
+        for (int wx = cx1; wx < cx2; ++wx) *out++ = palette_[src[(wx - layout_.offsetX) / s] & 15];
       }
       builtRow = sy;
     }

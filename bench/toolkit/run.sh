@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The toolkit's window benchmarks under Xvfb (1600 x 1200, so the window is
+# at 2x), printed as a table:
+#   1. idle CPU of the demo (polls mouse and keyboard without pause), 10 s
+#   2. CPU of the demo while the pointer moves over it at about 230 moves/s, 5 s
+#   3. the exit fade's 1,024 calls of delay(1)
+#   4. CPU and memory of one present at 2x; peak RSS of the demo
+# Usage: bench/toolkit/run.sh [BUILD_DIR]   (default build/release, built if needed)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build/release}
+"$root/scripts/deps.sh" bench
+if [[ ! -x "$build/toolkit/toolkit_demo" || ! -x "$build/bench/toolkit/toolkit_bench" ]]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERAK_TESTS=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target toolkit_demo toolkit_bench >/dev/null
+fi
+demo=$build/toolkit/toolkit_demo
+bench=$build/bench/toolkit/toolkit_bench
+
+work=$(mktemp -d)
+xvfb_pid=""
+demo_pid=""
+cleanup() {
+  [[ -n "$demo_pid" ]] && kill "$demo_pid" 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number and writes it to fd 3.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+export DISPLAY=":$(head -1 "$work/display")"
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # user + system CPU, clock ticks
+hz=$(getconf CLK_TCK)
+percent() { awk -v t="$1" -v s="$2" -v hz="$hz" 'BEGIN { printf "%.2f", 100 * t / hz / s }'; }
+now() { date +%s.%N; }
+
+"$demo" >"$work/out" 2>"$work/err" &
+demo_pid=$!
+for _ in $(seq 200); do grep -q '^ready$' "$work/out" && break; sleep 0.05; done
+win=$(xdotool search --name '^Tesserak$' | head -1)
+sleep 1  # let start-up settle
+
+# 1. Idle, pointer over the window.
+xdotool mousemove --window "$win" 640 480
+sleep 0.5
+t0=$(ticks "$demo_pid"); s0=$(now)
+sleep 10
+t1=$(ticks "$demo_pid"); s1=$(now)
+idle=$(percent $((t1 - t0)) "$(awk -v a="$s0" -v b="$s1" 'BEGIN { print b - a }')")
+
+# 2. Pointer motion: one xdotool run of 1,150 moves about 4.3 ms apart.
+moves=()
+for i in $(seq 0 1149); do
+  moves+=(mousemove --window "$win" $((100 + (i * 7) % 1000)) $((100 + (i * 13) % 700)) sleep 0.0043)
+done
+t0=$(ticks "$demo_pid"); s0=$(now)
+xdotool "${moves[@]}"
+t1=$(ticks "$demo_pid"); s1=$(now)
+move_s=$(awk -v a="$s0" -v b="$s1" 'BEGIN { print b - a }')
+motion=$(percent $((t1 - t0)) "$move_s")
+rate=$(awk -v s="$move_s" 'BEGIN { printf "%.0f", 1150 / s }')
+
+demo_peak=$(awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$demo_pid/status")
+kill "$demo_pid"; wait "$demo_pid" 2>/dev/null || true; demo_pid=""
+
+# 3. The exit fade, three runs.
+fades=()
+for _ in 1 2 3; do fades+=("$("$bench" fade | awk '/^fade_wall/ { print $2 }')"); done
+
+# 4. Presents.
+"$bench" present 300 >"$work/present"
+value() { awk -v k="$1" '$1 == k { print $2 }' "$work/present"; }
+
+echo "| benchmark | goal | measured |"
+echo "|---|---|---|"
+echo "| 1. idle CPU of the demo, 10 s | <= 0.5% of one core | ${idle}% |"
+echo "| 2. CPU while the pointer moves (${rate} moves/s, ${move_s%.*} s) | <= 5% | ${motion}% |"
+echo "| 3. exit fade, 1,024 x delay(1) | 1.024 s +- 2% | ${fades[0]} s, ${fades[1]} s, ${fades[2]} s |"
+echo "| 4a. CPU of one full present at 2x (every pixel converted) | - | $(value present_full_cpu) ms |"
+echo "| 4b. CPU of one small present at 2x (a 40 x 40 bar and the pointer) | - | $(value present_small_cpu) ms |"
+echo "| 4c. memory of the backend: RSS before open, after open, after 600 presents | - | $(value rss_before_open), $(value rss_after_open), $(value rss_after_presents) MiB |"
+echo "| 4d. peak RSS of the demo (VmHWM, after 1 and 2) | <= 20 MiB | ${demo_peak} MiB |"
+echo
+echo "window $(value window), display $DISPLAY; $(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"

@@ -1,0 +1,161 @@
+// When the platform presents, waits and sleeps: a backend with a virtual clock
+// whose presents take time, and that records every wait.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform.h"
+
+namespace {
+
+using namespace tesserak::platform;
+
+class TimedBackend : public Backend {
+ public:
+  Nanos clock = 1'000 * kMillisecond;
+  Nanos presentCost = 0;
+  Nanos pumpCost = 2'000;  // 2 us
+  Nanos inputAt = -1;      // a key arrives then
+  int presents = 0;
+  std::vector<Nanos> waits;  // requested wait lengths
+
+  bool open(std::string&) override { return true; }
+  void close() override {}
+  Nanos now() override { return clock; }
+  Nanos refreshInterval() override { return 16'666'667; }
+  bool pumpEvents(InputSink& sink) override {
+    clock += pumpCost;
+    if (inputAt >= 0 && clock >= inputAt) {
+      sink.keys.push('k');
+      inputAt = -1;
+      return true;
+    }
+    return false;
+  }
+  void waitUntil(Nanos deadline) override {
+    waits.push_back(deadline - clock);
+    if (inputAt >= 0 && inputAt < deadline) deadline = std::max(clock, inputAt);
+    clock = std::max(clock, deadline);
+  }
+  void present(const Frame&) override {
+    ++presents;
+    clock += presentCost;
+  }
+};
+
+struct Rig {
+  TimedBackend* backend;
+  std::unique_ptr<Platform> platform;
+  Rig() {
+    auto b = std::make_unique<TimedBackend>();
+    backend = b.get();
+    platform = std::make_unique<Platform>(std::move(b));
+    platform->enterGraphicsMode(display::kVga, display::kVgaHi, " ");
+    backend->presents = 0;
+  }
+  Platform& p() { return *platform; }
+  Nanos elapsedOf(const std::function<void()>& run) {
+    const Nanos start = backend->clock;
+    run();
+    return backend->clock - start;
+  }
+};
+
+void Fade(Platform& p) {
+  for (int intensity = 31; intensity >= 0; --intensity) {
+    for (int i = 0; i <= 64; ++i) {
+      p.portOut(kDacWriteIndexPort, static_cast<std::uint8_t>(i));
+      for (int c = 0; c < 3; ++c) p.portOut(kDacDataPort, static_cast<std::uint8_t>(intensity));
+      if (i % 2 == 1) p.delay(1);
+    }
+  }
+}
+
+TEST(Presenting, RunOfShortDelaysKeepsItsTotalWhenPresentsTakeTime) {
+  for (Nanos cost : {Nanos{0}, Nanos{800'000}, 3 * kMillisecond, 12 * kMillisecond}) {
+    Rig rig;
+    rig.backend->presentCost = cost;
+    const Nanos t = rig.elapsedOf([&] { Fade(rig.p()); });
+    EXPECT_GE(t, 1024 * kMillisecond) << "present cost " << cost;
+    EXPECT_LE(t, 1024 * kMillisecond + cost + kMillisecond) << "present cost " << cost;
+    // The colours change at every delay, but presents come once a refresh.
+    EXPECT_GE(rig.backend->presents, 55) << "present cost " << cost;
+    EXPECT_LE(rig.backend->presents, 63) << "present cost " << cost;
+  }
+}
+
+TEST(Presenting, ProgramWorkBetweenDelaysDoesNotShortenTheNext) {
+  Rig rig;
+  rig.p().delay(10);
+  rig.backend->clock += 5 * kMillisecond;  // the program draws for 5 ms
+  EXPECT_GE(rig.elapsedOf([&] { rig.p().delay(10); }), 10 * kMillisecond);
+  // Much later, a delay starts its own timeline.
+  rig.backend->clock += 500 * kMillisecond;
+  const Nanos t = rig.elapsedOf([&] { rig.p().delay(66); });
+  EXPECT_GE(t, 66 * kMillisecond);
+  EXPECT_LT(t, 67 * kMillisecond);
+}
+
+TEST(Presenting, PollBeforeADelayAddsNoTime) {
+  Rig rig;
+  // Polls with something changing in between never wait.
+  for (int i = 0; i < 20; ++i) {
+    rig.p().plotPixel(i, 0, 15);
+    rig.p().keyWaiting();
+  }
+  EXPECT_TRUE(rig.backend->waits.empty());
+  // Alternating polls and delays (as a blinking cursor does) wait only in the delays.
+  const Nanos t = rig.elapsedOf([&] {
+    for (int i = 0; i < 10; ++i) {
+      rig.p().keyWaiting();
+      rig.p().delay(83);
+    }
+  });
+  EXPECT_GE(t, 830 * kMillisecond);
+  EXPECT_LT(t, 831 * kMillisecond);
+}
+
+TEST(Presenting, SpinningPollsWaitForInputAndWakeWhenItArrives) {
+  Rig rig;
+  std::uint16_t ax = 3, bx = 0, cx = 0, dx = 0;
+  // An idle program polling without pause soon waits inside its polls.
+  for (int i = 0; i < 10; ++i) rig.p().mouseInterrupt(ax = 3, bx, cx, dx);
+  ASSERT_FALSE(rig.backend->waits.empty());
+  EXPECT_LE(rig.backend->waits.size(), 7u);
+  // A key 5 ms into a wait ends it then, and the next poll sees it.
+  rig.backend->inputAt = rig.backend->clock + 5 * kMillisecond;
+  const Nanos t = rig.elapsedOf([&] {
+    while (!rig.p().keyWaiting()) {
+    }
+  });
+  EXPECT_GE(t, 5 * kMillisecond);
+  EXPECT_LT(t, 6 * kMillisecond);
+  EXPECT_EQ(rig.p().readKey(), 'k');
+}
+
+TEST(Presenting, PresentsOnlyChangesAtMostOncePerRefresh) {
+  Rig rig;
+  // Nothing changes: idle polls for a second present nothing.
+  const Nanos end = rig.backend->clock + 1'000 * kMillisecond;
+  while (rig.backend->clock < end) rig.p().keyWaiting();
+  EXPECT_EQ(rig.backend->presents, 0);
+  // Drawing before every poll for a second: about 60 presents, not thousands.
+  const Nanos end2 = rig.backend->clock + 1'000 * kMillisecond;
+  int polls = 0;
+  while (rig.backend->clock < end2) {
+    rig.p().plotPixel(0, 5, (polls & 1) != 0 ? 4 : 2);  // a real change every time
+    rig.p().keyWaiting();
+    ++polls;
+  }
+  EXPECT_GT(polls, 1000);
+  EXPECT_GE(rig.backend->presents, 59);
+  EXPECT_LE(rig.backend->presents, 61);
+  // The last change is not lost: a spinning program gets it presented.
+  rig.p().plotPixel(0, 0, 4);
+  const int before = rig.backend->presents;
+  for (int i = 0; i < 20; ++i) rig.p().keyWaiting();
+  EXPECT_EQ(rig.backend->presents, before + 1);
+}
+
+}  // namespace
