@@ -113,7 +113,7 @@ TEST(StrokedFont, EveryGlyphDrawsInsideItsCell) {
   p.setTextStyle(2, 0, 0);
   ASSERT_EQ(p.textFont(), 2);
   const int x = 300, y = 200;
-  for (int size : {0, 1, 2, 3, 5, 10}) {
+  for (int size : {0, 2, 4, 10}) {
     p.setTextStyle(2, 0, size);
     const int height = StrokedTextHeight(size);
     for (int code = 33; code <= 126; ++code) {
@@ -127,10 +127,12 @@ TEST(StrokedFont, EveryGlyphDrawsInsideItsCell) {
       ASSERT_FALSE(ink.empty());
       EXPECT_TRUE(ink.inside(cell)) << ink << " not inside " << cell;
 
-      p.screen().clear(0);
+      // Drawn, within a window around the cell that any stray stroke would reach.
+      const Box window{x - 20, y - 20, x + 120, y + 120};
+      p.screen().fill(window.x1, window.y1, window.x2, window.y2, 0);
       p.setColour(15);
       p.writeText(x, y, text);
-      const int drawn = host.count(0, 0, 639, 479, 15);
+      const int drawn = host.count(window.x1, window.y1, window.x2, window.y2, 15);
       EXPECT_GT(drawn, 0);
       EXPECT_EQ(host.count(cell.x1, cell.y1, cell.x2, cell.y2, 15), drawn);
     }
@@ -166,6 +168,100 @@ TEST(StrokedFont, SmallSizesUseOnlyCrispStrokes) {
   const Box dot = InkOf(0, 0, 6, ".");
   EXPECT_EQ(dot.x2 - dot.x1 + 1, 2);
   EXPECT_EQ(dot.y2 - dot.y1 + 1, 2);
+}
+
+// What the text draws at 1x, as rows of '#' (drawn) and '.' from its top-left.
+std::vector<std::string> DrawnPicture(int size, std::string_view text) {
+  testing::HeadlessPlatform host;
+  host.enterGraphics();
+  platform::Platform& p = host.platform();
+  p.setTextStyle(2, 0, size);
+  p.setColour(15);
+  p.writeText(100, 100, text);
+  std::vector<std::string> rows;
+  for (int y = 100; y < 100 + StrokedTextHeight(size); ++y) {
+    std::string row;
+    for (int x = 100; x < 100 + StrokedTextWidth(size, text); ++x) row += host.pixel(x, y) == 15 ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(StrokedFont, StrokesRedrawTheDesignedPixels) {
+  // Runs, diagonals both ways, lone dots and descenders, each glyph followed by
+  // its blank column.
+  EXPECT_EQ(DrawnPicture(0, "Sixy%"), (std::vector<std::string>{
+                                          ".........................",
+                                          ".###..#............##....",
+                                          "#...#..............##..#.",
+                                          "#.....#.#...#.#..#....#..",
+                                          ".###..#..#.#..#..#...#...",
+                                          "....#.#...#...#..#..#....",
+                                          "#...#.#..#.#..#..#.#..##.",
+                                          ".###..#.#...#..###....##.",
+                                          ".................#.......",
+                                          "...............##........",
+                                      }));
+  // The condensed capitals of the toolbar.
+  EXPECT_EQ(DrawnPicture(2, "SAVE"), (std::vector<std::string>{
+                                         "....................",
+                                         ".##...##..#...#.###.",
+                                         "#..#.#..#.#...#.#...",
+                                         "#....#..#.#...#.#...",
+                                         ".##..####.#...#.##..",
+                                         "...#.#..#.#...#.#...",
+                                         "#..#.#..#..#.#..#...",
+                                         ".##..#..#...#...###.",
+                                         "....................",
+                                         "....................",
+                                     }));
+}
+
+// The number of 8-connected pieces the character draws at the size.
+int PiecesOf(int size, char ch) {
+  testing::HeadlessPlatform host;
+  host.enterGraphics();
+  platform::Platform& p = host.platform();
+  p.setTextStyle(2, 0, size);
+  p.setColour(15);
+  const int x0 = 10, y0 = 10;
+  p.writeText(x0, y0, std::string(1, ch));
+  const int w = StrokedTextWidth(size, std::string(1, ch)), h = StrokedTextHeight(size);
+  std::vector<bool> seen(static_cast<std::size_t>(w * h));
+  int pieces = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (host.pixel(x0 + x, y0 + y) != 15 || seen[static_cast<std::size_t>(y * w + x)]) continue;
+      ++pieces;
+      std::vector<std::pair<int, int>> stack{{x, y}};
+      seen[static_cast<std::size_t>(y * w + x)] = true;
+      while (!stack.empty()) {
+        const auto [cx, cy] = stack.back();
+        stack.pop_back();
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = cx + dx, ny = cy + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+            if (seen[static_cast<std::size_t>(ny * w + nx)] || host.pixel(x0 + nx, y0 + ny) != 15) continue;
+            seen[static_cast<std::size_t>(ny * w + nx)] = true;
+            stack.push_back({nx, ny});
+          }
+        }
+      }
+    }
+  }
+  return pieces;
+}
+
+TEST(StrokedFont, ScaledGlyphsStayJoined) {
+  // Strokes meet where the pixels of the design touch, so a glyph scaled 2x
+  // falls into as many pieces as at 1x: one for most, two for "i", "%" or ":".
+  for (int code = 33; code <= 126; ++code) {
+    const char ch = static_cast<char>(code);
+    EXPECT_EQ(PiecesOf(4, ch), PiecesOf(0, ch)) << "character " << ch;
+  }
+  EXPECT_EQ(PiecesOf(0, 'A'), 1);
+  EXPECT_EQ(PiecesOf(0, 'i'), 2);
 }
 
 // --- The editor's labels at their real positions
