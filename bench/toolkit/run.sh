@@ -55,10 +55,10 @@ sleep 10
 t1=$(ticks "$demo_pid"); s1=$(now)
 idle=$(percent $((t1 - t0)) "$(awk -v a="$s0" -v b="$s1" 'BEGIN { print b - a }')")
 
-# 2. Pointer motion: one xdotool run of 1,150 moves about 4.3 ms apart.
+# 2. Pointer motion: one xdotool run of 1,150 moves 4 ms apart (xdotool adds its own time).
 moves=()
 for i in $(seq 0 1149); do
-  moves+=(mousemove --window "$win" $((100 + (i * 7) % 1000)) $((100 + (i * 13) % 700)) sleep 0.0043)
+  moves+=(mousemove --window "$win" $((100 + (i * 7) % 1000)) $((100 + (i * 13) % 700)) sleep 0.0040)
 done
 t0=$(ticks "$demo_pid"); s0=$(now)
 xdotool "${moves[@]}"
@@ -81,7 +81,7 @@ value() { awk -v k="$1" '$1 == k { print $2 }' "$work/present"; }
 echo "| benchmark | goal | measured |"
 echo "|---|---|---|"
 echo "| 1. idle CPU of the demo, 10 s | <= 0.5% of one core | ${idle}% |"
-echo "| 2. CPU while the pointer moves (${rate} moves/s, ${move_s%.*} s) | <= 5% | ${motion}% |"
+echo "| 2. CPU while the pointer moves (${rate} moves/s, $(printf %.1f "$move_s") s) | <= 5% | ${motion}% |"
 echo "| 3. exit fade, 1,024 x delay(1) | 1.024 s +- 2% | ${fades[0]} s, ${fades[1]} s, ${fades[2]} s |"
 echo "| 4a. CPU of one full present at 2x (every pixel converted) | - | $(value present_full_cpu) ms |"
 echo "| 4b. CPU of one small present at 2x (a 40 x 40 bar and the pointer) | - | $(value present_small_cpu) ms |"
