@@ -101,10 +101,37 @@ wait_for "the typed text" reported "text Hi 7"
 xdotool key Up ctrl+b
 wait_for "the key codes" grep -qz $'key 0\nkey 72\nkey 2\n' "$work/out"
 
+# A fast drag: every position the window system reported reaches the program,
+# in order, none merged into the next.
+xdotool mousemove --window "$win" $(at 500 400) mousedown 1
+wait_for "the press at 500 400" reported "click 500 400"
+drag=(500 410 505 420 510 430 515 440 520 450 525 455 530 445 535 435)
+moves=()
+for ((i = 2; i < ${#drag[@]}; i += 2)); do moves+=(mousemove --window "$win" $(at "${drag[i]}" "${drag[i + 1]}")); done
+xdotool mousemove --window "$win" $(at 500 410) "${moves[@]}" mouseup 1
+wait_for "the release after the drag" reported "release 535 435"
+expected=""
+for ((i = 0; i < ${#drag[@]}; i += 2)); do expected+="drag ${drag[i]} ${drag[i + 1]}"$'\n'; done
+got=$(sed -n '/^click 500 400$/,/^release 535 435$/p' "$work/out" | grep '^drag ' || true)
+[[ "$got"$'\n' == "$expected" ]] || fail "the drag was seen as: $(echo $got)"
+
+# A resized window keeps an integer scale, centred on black: 1000 x 800 is 1x at (180, 160).
+xdotool windowsize "$win" 1000 800
+wait_for "the window at 1000x800" geometry_is 1000x800
+wait_for "the picture at 1x, centred" pixel_is $((180 + 600)) $((160 + 8)) 0000aa
+pixel_is 90 80 000000 || fail "the border of a resized window is not black"
+xdotool mousemove --window "$win" $((180 + 20)) $((160 + 10)) mousedown 1
+wait_for "the press at 1x" reported "click 20 10"
+xdotool mouseup 1
+xdotool windowsize "$win" 1280 960
+wait_for "the window at 1280x960" geometry_is 1280x960
+
 # Alt+Enter fills the display and is no key for the program; positions still map.
 keys_before=$(grep -c '^key ' "$work/out")
 xdotool key alt+Return
 wait_for "full screen" geometry_is 1600x1200
+wait_for "the picture centred in full screen" pixel_is $((160 + 1200)) $((120 + 60)) 00aaaa
+pixel_is 100 60 000000 || fail "the full-screen border is not black"
 xdotool mousemove --window "$win" $((160 + 2 * 20 + 1)) $((120 + 2 * 10 + 1))
 xdotool mousedown 1
 wait_for "the press in full screen" reported "click 20 10"

@@ -5,6 +5,7 @@
 //   click X Y                  the left button went down at (X, Y)
 //   release X Y                all buttons are up again, at (X, Y)
 //   right X Y                  the right button went down at (X, Y)
+//   drag X Y                   a button is still held, now at (X, Y)
 //   key CODE                   a key code read in the main loop (0, then the scan code)
 //   text CHARS | text-esc      what the input line returned
 //   option N                   option dot N was chosen
@@ -178,11 +179,17 @@ int main() {
   Report("ready");
 
   std::uint16_t lastButtons = 0;
+  std::uint16_t lastX = 0, lastY = 0;
   for (;;) {
     toolkit::ShowMouse(p);
     toolkit::MouseRegisters regs;
     regs.request = 3;
     toolkit::MouseCall(p, regs);
+    if (regs.buttons != 0 && regs.buttons == lastButtons && (regs.x != lastX || regs.y != lastY)) {
+      Report("drag " + std::to_string(regs.x) + " " + std::to_string(regs.y));
+    }
+    lastX = regs.x;
+    lastY = regs.y;
     if (regs.buttons != lastButtons) {
       const std::string at = " " + std::to_string(regs.x) + " " + std::to_string(regs.y);
       if (regs.buttons == 0) Report("release" + at);
