@@ -122,15 +122,21 @@ std::optional<iconfile::IconCells> DecodeImage(FileBytes file, const ImageDescri
   const std::uint64_t pixelOffset = paletteOffset + paletteSize;
   if (!Holds(file, paletteOffset, paletteSize) || !Holds(file, pixelOffset, stride * height)) return std::nullopt;
 
+  // The colour of every palette entry, found once.
   const std::uint8_t* palette = file.data() + paletteOffset;
-  DirectMap map = DirectMap::kNone;
-  if (bits == 4) map = FindDirectMap(std::span<const std::uint8_t, 64>(palette, 64));
-  const auto colourOf = [&](int index) -> std::int16_t {
-    if (map == DirectMap::kA) return kDirectMapA[index];
-    if (map == DirectMap::kB) return kDirectMapB[index];
+  const std::size_t entries = std::size_t{1} << bits;
+  std::array<std::int16_t, 256> colourOf{};
+  const DirectMap map = bits == 4 ? FindDirectMap(std::span<const std::uint8_t, 64>(palette, 64)) : DirectMap::kNone;
+  for (std::size_t index = 0; index < entries; ++index) {
     const std::uint8_t* entry = palette + 4 * index;
-    return static_cast<std::int16_t>(ColourFromRgb(entry[2], entry[1], entry[0]));
-  };
+    if (map == DirectMap::kA) {
+      colourOf[index] = kDirectMapA[index];
+    } else if (map == DirectMap::kB) {
+      colourOf[index] = kDirectMapB[index];
+    } else {
+      colourOf[index] = static_cast<std::int16_t>(ColourFromRgb(entry[2], entry[1], entry[0]));
+    }
+  }
 
   iconfile::IconCells cells{};
   for (int row = 0; row < height; ++row) {
@@ -138,7 +144,7 @@ std::optional<iconfile::IconCells> DecodeImage(FileBytes file, const ImageDescri
     const int y = height - 1 - row;  // rows are stored bottom first
     for (int x = 0; x < width; ++x) {
       const int index = bits == 8 ? pixels[x] : (x % 2 == 0 ? pixels[x / 2] >> 4 : pixels[x / 2] & 0x0F);
-      cells[x][y] = colourOf(index);
+      cells[x][y] = colourOf[index];
     }
   }
   return cells;
