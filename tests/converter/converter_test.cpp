@@ -1,6 +1,7 @@
 #include "converter.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -264,6 +265,18 @@ TEST_F(ConverterRun, FailuresLeaveNoOutput) {
   EXPECT_EQ(Run({(dir_ / "folder.ico").string()}).code, 1);
   EXPECT_EQ(Run({"/dev/zero"}).code, 4);
   EXPECT_EQ(Run({"/dev/zero"}).lastLine(), std::string(damaged) + "/dev/zero");
+  // Refused without being read: a pipe with no writer, and a (sparse) file
+  // past the size limit that starts as a valid icon file.
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.ico").c_str(), 0600), 0);
+  EXPECT_EQ(Run({(dir_ / "pipe.ico").string()}).code, 4);
+  const std::string huge = Put("huge.ico", good);
+  fs::resize_file(huge, kMaxIcoFileSize + 1);
+  EXPECT_EQ(Run({huge}).code, 4);
+  fs::resize_file(huge, kMaxIcoFileSize);
+  EXPECT_EQ(Run({huge}).code, 0);
+  fs::remove(huge);
+  fs::remove(dir_ / "huge.TES");
+  fs::remove(dir_ / "pipe.ico");
   EXPECT_EQ(Entries(), std::set<std::string>{"folder.ico"});
 }
 
