@@ -238,7 +238,7 @@ bool SdlBackend::pumpEvents(InputSink& sink) {
         }
         break;
       case SDL_KEYDOWN:
-        delivered = handleKeyDown(sink, e.key.keysym.sym, e.key.keysym.mod) || delivered;
+        delivered = handleKeyDown(sink, e.key.keysym.sym, e.key.keysym.mod, e.key.repeat != 0) || delivered;
         break;
       case SDL_TEXTINPUT:
         for (char c : MapTextInput(e.text.text)) {
@@ -246,7 +246,14 @@ bool SdlBackend::pumpEvents(InputSink& sink) {
           delivered = true;
         }
         break;
-      case SDL_MOUSEMOTION: reportMouse(e.motion.x, e.motion.y); break;
+      case SDL_MOUSEMOTION:
+        // SDL's own button state, so that a release it synthesised (the window
+        // lost the pointer or the focus) is not missed.
+        buttons_ = static_cast<std::uint16_t>(((e.motion.state & SDL_BUTTON_LMASK) ? mouse_button::kLeft : 0) |
+                                              ((e.motion.state & SDL_BUTTON_RMASK) ? mouse_button::kRight : 0) |
+                                              ((e.motion.state & SDL_BUTTON_MMASK) ? mouse_button::kMiddle : 0));
+        reportMouse(e.motion.x, e.motion.y);
+        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         std::uint16_t bit = 0;
@@ -272,9 +279,9 @@ bool SdlBackend::pumpEvents(InputSink& sink) {
   return delivered;
 }
 
-bool SdlBackend::handleKeyDown(InputSink& sink, std::int32_t key, std::uint16_t mod) {
+bool SdlBackend::handleKeyDown(InputSink& sink, std::int32_t key, std::uint16_t mod, bool repeat) {
   if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
-    toggleFullScreen();
+    if (!repeat) toggleFullScreen();
     return false;
   }
   const KeyPress k = MapKeyDown(key, mod);

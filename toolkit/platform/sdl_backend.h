@@ -62,7 +62,7 @@ class SdlBackend : public Backend {
   bool fullScreen() const { return fullScreen_; }
 
  private:
-  bool handleKeyDown(InputSink& sink, std::int32_t key, std::uint16_t mod);
+  bool handleKeyDown(InputSink& sink, std::int32_t key, std::uint16_t mod, bool repeat);
   void toggleFullScreen();
   void windowChanged();
   // Converts a picture rectangle into the window surface and returns it in
