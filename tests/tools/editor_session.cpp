@@ -1,0 +1,152 @@
+// A scripted session of the real editor on the headless backend: it paints
+// Tesserak's application icons cell by cell with the mouse, saves each one
+// with SAVE AS, and can take a picture of the editor's screen on the way.
+//
+//   editor_session FOLDER [SCREEN.png]
+//
+// The icon files are written into FOLDER; the picture shows the editor with
+// the largest icon painted and saved.
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor.h"
+#include "headless_backend.h"
+#include "png_image.h"
+
+namespace {
+
+using namespace tesserak;
+
+constexpr int kBack = 7;  // the editor's back colour after NEW
+using Design = std::array<std::array<int, 40>, 40>;  // [row][column]
+
+// A mosaic of 3 x 3 raised tiles in black grout, each tile lit on its top and
+// left edges (small tiles: in their top-left corner only) and shaded in its
+// dark colour on the others; with a drop shadow when there is room for one.
+Design Mosaic(int tile, bool shadow) {
+  struct Tile {
+    int light, dark;
+  };
+  constexpr Tile kRed{12, 4}, kYellow{14, 6}, kGreen{10, 2}, kMagenta{13, 5}, kWhite{15, 8}, kCyan{11, 3},
+      kBlue{9, 1};
+  const Tile tiles[3][3] = {{kRed, kYellow, kGreen}, {kMagenta, kWhite, kCyan}, {kBlue, kGreen, kRed}};
+  Design design;
+  for (auto& row : design) row.fill(kBack);
+  const int side = 3 * tile + 4;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const int tx = x % (tile + 1) - 1, ty = y % (tile + 1) - 1;  // -1 on the grout
+      if (tx < 0 || ty < 0) {
+        design[y][x] = 0;
+        continue;
+      }
+      const Tile& t = tiles[y / (tile + 1)][x / (tile + 1)];
+      const bool lit = tile < 6 ? tx == 0 && ty == 0 : (tx == 0 || ty == 0) && tx < tile - 1 && ty < tile - 1;
+      const bool shaded = tx == tile - 1 || ty == tile - 1;
+      design[y][x] = lit ? 15 : shaded ? t.dark : t.light;
+    }
+  }
+  if (shadow) {
+    for (int i = 1; i <= side; ++i) {
+      design[side][i] = 8;
+      design[i][side] = 8;
+    }
+  }
+  return design;
+}
+
+struct IconToPaint {
+  std::string fileName;
+  Design design;
+};
+
+int SwatchX(int k) { return 395 + 13 * (k % 8); }
+int SwatchY(int k) { return k < 8 ? 312 : 325; }
+int GridX(int column) { return 182 + 5 * column; }
+int GridY(int row) { return 132 + 5 * row; }
+
+// Paints every cell of the design with the mouse: per colour a click on its
+// swatch, then one drag along each run of that colour in a row.
+void PaintDesign(platform::HeadlessBackend& s, const Design& design) {
+  for (int colour = 0; colour < 16; ++colour) {
+    if (colour == kBack) continue;
+    bool picked = false;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        if (design[y][x] != colour) continue;
+        if (!picked) {
+          s.click(SwatchX(colour), SwatchY(colour), 20, 20);
+          picked = true;
+        }
+        s.move(GridX(x), GridY(y)).press().wait(2);
+        while (x + 1 < 40 && design[y][x + 1] == colour) s.move(GridX(++x), GridY(y)).wait(2);
+        s.release().wait(5);
+      }
+    }
+  }
+}
+
+void SaveAs(platform::HeadlessBackend& s, const std::string& name) {
+  s.click(205, 40).wait(400);        // SAVE AS and its press animation
+  s.type(name).key(13).wait(200);    // the name, then "File Saved"
+  s.key(' ').wait(100);              // gone
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::cerr << "usage: editor_session FOLDER [SCREEN.png]\n";
+    return 2;
+  }
+  if (::chdir(argv[1]) != 0) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  const std::string screenshot = argc == 3 ? argv[2] : "";
+  const std::vector<IconToPaint> icons = {
+      {"tesserak-16.tes", Mosaic(4, false)},
+      {"tesserak-24.tes", Mosaic(6, true)},
+      {"tesserak-32.tes", Mosaic(9, true)},
+  };
+
+  auto backend = std::make_unique<platform::HeadlessBackend>();
+  platform::HeadlessBackend& script = *backend;
+  platform::Platform platform(std::move(backend));
+  editor::Editor editor(platform);
+
+  script.wait(50);
+  for (std::size_t i = 0; i < icons.size(); ++i) {
+    if (i > 0) script.click(40, 40).wait(400);  // NEW
+    PaintDesign(script, icons[i].design);
+    SaveAs(script, icons[i].fileName);
+  }
+  bool pictured = true;
+  if (!screenshot.empty()) {
+    script.move(340, 250).wait(50).call([&] {
+      pictured = platform::WriteScreenPng(platform.screen(), platform.dac(), screenshot);
+    });
+  }
+  script.stop();
+
+  std::ostringstream console;
+  std::istringstream consoleInput;
+  try {
+    editor.Run({}, console, consoleInput);
+    std::cerr << "editor_session: the editor ended before the session did\n" << console.str();
+    return 1;
+  } catch (const platform::ScriptStop&) {
+  }
+  if (!pictured) {
+    std::cerr << "editor_session: cannot write " << screenshot << '\n';
+    return 1;
+  }
+  return 0;
+}
