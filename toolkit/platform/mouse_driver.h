@@ -30,6 +30,8 @@ class MouseDriver {
   }
   // Function 2.
   void hide() { --counter_; }
+  // Function 0 hides the pointer whatever the counter was.
+  void reset() { counter_ = -1; }
   int counter() const { return counter_; }
   bool visible() const { return counter_ == 0; }
 

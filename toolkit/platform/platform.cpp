@@ -306,7 +306,7 @@ void Platform::mouseInterrupt(std::uint16_t& ax, std::uint16_t& bx, std::uint16_
     case 0:  // reset: installed, three buttons, pointer hidden
       ax = 0xFFFF;
       bx = 3;
-      while (mouse_.visible()) mouse_.hide();
+      mouse_.reset();
       break;
     case 1: mouse_.show(); break;
     case 2: mouse_.hide(); break;
