@@ -156,6 +156,8 @@ WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const s
   if (::stat(target.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return Failure(WriteStep::kCreate, EISDIR);
     if (!S_ISREG(info.st_mode)) return Failure(WriteStep::kCreate, EINVAL);
+    // A file that could not be opened for writing is not replaced either.
+    if (::access(target.c_str(), W_OK) != 0) return Failure(WriteStep::kCreate, errno);
     mode = static_cast<unsigned>(info.st_mode) & 0777;
     keepMode = true;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -162,11 +163,32 @@ TEST_F(WriteFileSafelyTest, CreatesAndReplacesFiles) {
 TEST_F(WriteFileSafelyTest, KeepsPermissionBits) {
   const fs::path target = dir_ / "shared.tes";
   WriteFile(target, "old");
-  for (unsigned mode : {0640u, 0604u, 0777u, 0400u}) {
+  for (unsigned mode : {0640u, 0604u, 0777u, 0600u}) {
     ASSERT_EQ(::chmod(target.c_str(), mode), 0);
     ASSERT_TRUE(WriteFileSafely(target, AsBytes("new")).ok);
     EXPECT_EQ(Mode(target), mode);
   }
+}
+
+TEST_F(WriteFileSafelyTest, ReadOnlyFilesAreNotReplaced) {
+  // Run as an ordinary user: root may write any file.
+  const fs::path target = dir_ / "locked.tes";
+  WriteFile(target, "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    const WriteResult r = WriteFileSafely(target, AsBytes("new"));
+    ::_exit(!r.ok && r.failedStep == WriteStep::kCreate && r.error == EACCES ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadText(target), "old");
+  EXPECT_EQ(Entries(dir_), std::set<std::string>{"locked.tes"});
 }
 
 TEST_F(WriteFileSafelyTest, WritesThroughSymbolicLinks) {
