@@ -13,6 +13,20 @@ for tool in Xvfb xdotool; do
 done
 
 work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Without a display the demo ends at once with exit code 1 and says why.
+no_display() {  # REASON ENV-ARGUMENTS...
+  local reason=$1 rc=0
+  shift
+  timeout 20 env "$@" "$demo" >"$work/out" 2>"$work/err" || rc=$?
+  [[ $rc == 1 ]] || { echo "window_test: FAILED: exit code $rc with env $*"; cat "$work/err"; exit 1; }
+  grep -qF "Error entering graphics mode: Graphics display not available: $reason" "$work/err" ||
+    { echo "window_test: FAILED: no reason given with env $*"; cat "$work/err"; exit 1; }
+}
+no_display "no display to open a window on" -u DISPLAY -u WAYLAND_DISPLAY
+no_display 'cannot open the X display ":1023"' -u WAYLAND_DISPLAY DISPLAY=:1023
+
 xvfb_pid=""
 demo_pid=""
 cleanup() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "codepage.h"
@@ -59,6 +60,24 @@ void StorePixels(SDL_Surface* s, int x, int y, const std::uint32_t* pixels, int 
       break;
     }
   }
+}
+
+// SDL falls back to drivers that show nothing when no display can be opened;
+// those serve only when asked for by name.
+bool ShowsWindows(const char* driver) {
+  if (!driver) return false;
+  const std::string_view name(driver);
+  if (name != "offscreen" && name != "dummy") return true;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked && std::string_view(asked).find(name) != std::string_view::npos;
+}
+
+std::string NoDisplayReason() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (x11 && *x11) return std::string("cannot open the X display \"") + x11 + "\"";
+  if (wayland && *wayland) return std::string("cannot connect to the Wayland display \"") + wayland + "\"";
+  return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
 }
 
 }  // namespace
@@ -150,6 +169,11 @@ bool SdlBackend::open(std::string& error) {
     return false;
   }
   videoStarted_ = true;
+  if (!ShowsWindows(SDL_GetCurrentVideoDriver())) {
+    error = NoDisplayReason();
+    close();
+    return false;
+  }
 
   int scale = 1;
   SDL_Rect usable;
