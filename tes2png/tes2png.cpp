@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include "dac.h"
@@ -109,9 +110,13 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
     } else if (name == "--area") {
       const auto text = takeValue();
       if (!text) return UsageError("--area needs a size such as 32x32");
-      const std::size_t x = text->find('x');
-      const auto width = x == std::string::npos ? std::nullopt : ParseNumber(std::string_view(*text).substr(0, x), 1, 40);
-      const auto height = x == std::string::npos ? std::nullopt : ParseNumber(std::string_view(*text).substr(x + 1), 1, 40);
+      const std::string_view size = *text;
+      const std::size_t x = size.find('x');
+      std::optional<int> width, height;
+      if (x != std::string_view::npos) {
+        width = ParseNumber(size.substr(0, x), 1, iconfile::kIconSide);
+        height = ParseNumber(size.substr(x + 1), 1, iconfile::kIconSide);
+      }
       if (!width || !height) return UsageError("the area must be WxH with W and H from 1 to 40, not '" + *text + "'");
       options.render.areaWidth = *width;
       options.render.areaHeight = *height;
