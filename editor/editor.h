@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -44,7 +46,8 @@ class Editor {
   explicit Editor(platform::Platform& platform);
 
   // The whole program: start-up, main loop, exit fade. args are the command
-  // line arguments after the program name. Returns the exit code.
+  // line arguments after the program name, as the system gives them (UTF-8
+  // paths). Returns the exit code.
   int Run(const std::vector<std::string>& args, std::ostream& console, std::istream& consoleInput);
 
   EditorState state;
@@ -84,7 +87,9 @@ class Editor {
   void ReportNoIcon();
 
   // --- Icon files
-  void LoadIcon(const std::string& fileName);
+  void LoadIcon(const std::string& fileName);  // a name typed in code page 437
+  // The same for a path given by the system, such as the command line's.
+  void LoadIconFrom(const std::optional<std::filesystem::path>& path);
   void SaveIcon(const std::string& fileName);
 
   // --- Message box

@@ -14,13 +14,14 @@ constexpr std::size_t kMaxIconFileSize = 1 << 20;
 
 }  // namespace
 
-void Editor::LoadIcon(const std::string& fileName) {
+void Editor::LoadIcon(const std::string& fileName) { LoadIconFrom(iconfile::PathFromCp437(fileName)); }
+
+void Editor::LoadIconFrom(const std::optional<std::filesystem::path>& path) {
   const auto fail = [&](std::string_view message) {
     MessageBox(message);
     TextField(p_, 160, 71, 400, 16, "");
     state.fileName.clear();
   };
-  const auto path = iconfile::PathFromCp437(fileName);
   if (!path) return fail("File NOT found !");
   const iconfile::ReadResult read = iconfile::ReadFileBounded(*path, kMaxIconFileSize);
   if (read.status == iconfile::ReadStatus::kCannotOpen) return fail("File NOT found !");

@@ -73,7 +73,7 @@ int Editor::Run(const std::vector<std::string>& args, std::ostream& console, std
   DrawToolbar();
 
   if (args.size() == 1) {
-    LoadIcon(args[0]);
+    LoadIconFrom(args[0].empty() ? std::nullopt : std::optional<std::filesystem::path>(args[0]));
     state.blank = false;
   }
 

@@ -34,6 +34,22 @@ TEST(FileNames, SpacesAndCodePage437NamesAreStoredAsUtf8) {
   EXPECT_EQ(run.state().fileName, typed);
 }
 
+TEST(FileNames, CommandLineNamesAreSystemPaths) {
+  // UTF-8 names, one with letters that code page 437 lacks.
+  for (const char* file : {"gr\xC3\xBCn.tes", "\xE5\x9B\xBE\xE6\xA0\x87 1.tes"}) {
+    TempDir dir;
+    const std::string name = dir.name(file);
+    WriteBytes(name, Uniform(7, 6));
+    EditorRun run;
+    run.script().wait(10).call([&] {
+      EXPECT_FALSE(run.messageShowing()) << file;
+      EXPECT_EQ(run.state().canvas.at(9, 9), 6) << file;
+    });
+    run.script().key(27);
+    EXPECT_EQ(run.run({name}), 0);
+  }
+}
+
 TEST(FileNames, FortyNineCharactersEndTheInputByThemselves) {
   TempDir dir;
   const std::string prefix = dir.name("");
