@@ -181,7 +181,6 @@ int main() {
   std::uint16_t lastButtons = 0;
   std::uint16_t lastX = 0, lastY = 0;
   for (;;) {
-    toolkit::ShowMouse(p);
     toolkit::MouseRegisters regs;
     regs.request = 3;
     toolkit::MouseCall(p, regs);
