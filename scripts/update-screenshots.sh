@@ -2,7 +2,7 @@
 # Runs the scripted editor session (tests/tools/editor_session.cpp) on the
 # headless backend: it paints the application icons in the real editor and
 # saves them into data/icons/, and pictures the editor's screen for the README
-# (docs/screenshots/editor.png). Then tes2png draws the README's icon picture
+# (docs/screenshots/editor.png) and at start-up (docs/screenshots/startup.png). Then tes2png draws the README's icon picture
 # (docs/screenshots/app-icon.png). Run it after a change to the editor's look
 # or to the icon designs, and commit what changed.
 set -euo pipefail
@@ -15,7 +15,7 @@ cmake --build "$build" -j"$(nproc)" --target editor_session tes2png >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$root/docs/screenshots" "$root/data/icons"
-"$build/tests/tools/editor_session" "$work" "$root/docs/screenshots/editor.png"
+"$build/tests/tools/editor_session" "$work" "$root/docs/screenshots/editor.png" "$root/docs/screenshots/startup.png"
 cp "$work"/tesserak-*.tes "$root/data/icons/"
 "$build/tes2png/tes2png" "$root/data/icons/tesserak-32.tes" "$root/docs/screenshots/app-icon.png" \
   --area 32x32 --scale 4 --transparent

@@ -2,7 +2,7 @@
 // Tesserak's application icons cell by cell with the mouse, saves each one
 // with SAVE AS, and can take a picture of the editor's screen on the way.
 //
-//   editor_session FOLDER [SCREEN.png]
+//   editor_session FOLDER [SCREEN.png [STARTUP.png]]
 //
 // The icon files are written into FOLDER; the picture shows the editor with
 // the largest icon painted and saved.
@@ -102,15 +102,16 @@ void SaveAs(platform::HeadlessBackend& s, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::cerr << "usage: editor_session FOLDER [SCREEN.png]\n";
+  if (argc < 2 || argc > 4) {
+    std::cerr << "usage: editor_session FOLDER [SCREEN.png [STARTUP.png]]\n";
     return 2;
   }
   if (::chdir(argv[1]) != 0) {
     std::perror(argv[1]);
     return 1;
   }
-  const std::string screenshot = argc == 3 ? argv[2] : "";
+  const std::string screenshot = argc >= 3 ? argv[2] : "";
+  const std::string startupShot = argc == 4 ? argv[3] : "";
   const std::vector<IconToPaint> icons = {
       {"tesserak-16.tes", Mosaic(4, false)},
       {"tesserak-24.tes", Mosaic(6, true)},
@@ -122,16 +123,21 @@ int main(int argc, char** argv) {
   platform::Platform platform(std::move(backend));
   editor::Editor editor(platform);
 
+  bool pictured = true;
   script.wait(50);
+  if (!startupShot.empty()) {
+    script.move(600, 250).wait(50).call([&] {
+      pictured = platform::WriteScreenPng(platform.screen(), platform.dac(), startupShot);
+    });
+  }
   for (std::size_t i = 0; i < icons.size(); ++i) {
     if (i > 0) script.click(40, 40).wait(400);  // NEW
     PaintDesign(script, icons[i].design);
     SaveAs(script, icons[i].fileName);
   }
-  bool pictured = true;
   if (!screenshot.empty()) {
     script.move(340, 250).wait(50).call([&] {
-      pictured = platform::WriteScreenPng(platform.screen(), platform.dac(), screenshot);
+      pictured = pictured && platform::WriteScreenPng(platform.screen(), platform.dac(), screenshot);
     });
   }
   script.stop();
@@ -145,7 +151,7 @@ int main(int argc, char** argv) {
   } catch (const platform::ScriptStop&) {
   }
   if (!pictured) {
-    std::cerr << "editor_session: cannot write " << screenshot << '\n';
+    std::cerr << "editor_session: cannot write the screen pictures\n";
     return 1;
   }
   return 0;
