@@ -85,13 +85,7 @@ void DrawButton(Platform& p, std::string_view caption, int x, int y, int hot, in
   const int w = 8 * static_cast<int>(caption.size()) + 20, h = 18;
   SolidBar(p, 7, x, y, x + w, y + h);
   p.writeText(x + 10, y + 5, caption);
-  const int light = state == 1 ? 15 : 0, dark = state == 1 ? 0 : 15;
-  p.setColour(light);
-  p.line(x, y, x + w, y);
-  p.line(x, y, x, y + h);
-  p.setColour(dark);
-  p.line(x, y + h, x + w, y + h);
-  p.line(x + w, y, x + w, y + h);
+  Bevel(p, x, y, w, h, state == 1 ? 1 : 0);  // raised for state 1 only
   p.setColour(0);
   if (hot != 0) p.line(x + 8 * hot + 2, y + 13, x + 8 * hot + 9, y + 13);
 }

@@ -112,20 +112,22 @@ class EditorRun {
   bool backBoxSunken() const { return pixel(454, 272) == 0; }
   // The message box's magenta panel is up.
   bool messageShowing() const { return pixel(235, 195) == 5; }
-  // The message box shows this text (its glyphs in cyan, centred on x 310).
-  bool showsMessage(std::string_view text) const {
-    if (!messageShowing()) return false;
-    const int left = 310 - 4 * static_cast<int>(text.size());
+  // The text is drawn at (x, y) in font 0 in this colour (its glyph pixels).
+  bool textDrawn(int x, int y, int colour, std::string_view text) const {
     const auto& font = platform::Font8x8();
     for (std::size_t i = 0; i < text.size(); ++i) {
       const auto& glyph = font[static_cast<std::uint8_t>(text[i])];
       for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c)
           if ((glyph[static_cast<std::size_t>(r)] & (0x80 >> c)) &&
-              pixel(left + 8 * static_cast<int>(i) + c, 192 + r) != 11)
+              pixel(x + 8 * static_cast<int>(i) + c, y + r) != colour)
             return false;
     }
     return true;
+  }
+  // The message box shows this text (in cyan, centred on x 310).
+  bool showsMessage(std::string_view text) const {
+    return messageShowing() && textDrawn(310 - 4 * static_cast<int>(text.size()), 192, 11, text);
   }
 
   HeadlessPlatform host;
@@ -133,5 +135,21 @@ class EditorRun {
   std::ostringstream console;
   std::istringstream consoleInput;
 };
+
+// Expects the message now, then dismisses it with a key.
+inline platform::HeadlessBackend& ExpectMessage(EditorRun& run, std::string_view text) {
+  return run.script()
+      .wait(200)
+      .call([&run, text = std::string(text)] { EXPECT_TRUE(run.showsMessage(text)) << "message " << text; })
+      .key(' ')
+      .wait(50);
+}
+
+// Picks the colour and clicks each cell.
+inline platform::HeadlessBackend& Paint(EditorRun& run, int colour, std::initializer_list<std::pair<int, int>> cells) {
+  auto& s = run.script().click(SwatchX(colour), SwatchY(colour));
+  for (auto [c, r] : cells) s.click(GridX(c), GridY(r));
+  return s;
+}
 
 }  // namespace tesserak::testing

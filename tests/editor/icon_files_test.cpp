@@ -10,21 +10,6 @@ using platform::HeadlessBackend;
 constexpr int kNew = 40, kOpen = 95, kSave = 150, kSaveAs = 205;
 
 
-// Expects the message now, then dismisses it with a key.
-HeadlessBackend& ExpectMessage(EditorRun& run, std::string_view text) {
-  return run.script()
-      .wait(200)
-      .call([&run, text = std::string(text)] { EXPECT_TRUE(run.showsMessage(text)) << "message " << text; })
-      .key(' ')
-      .wait(50);
-}
-
-HeadlessBackend& Paint(EditorRun& run, int colour, std::initializer_list<std::pair<int, int>> cells) {
-  auto& s = run.script().click(SwatchX(colour), SwatchY(colour));
-  for (auto [c, r] : cells) s.click(GridX(c), GridY(r));
-  return s;
-}
-
 // The file name bar holds no text.
 bool FileNameBarEmpty(const EditorRun& run) { return run.host.count(162, 73, 557, 86, 0) == 0; }
 

@@ -30,36 +30,8 @@ class InFolder {
   std::filesystem::path old_;
 };
 
-HeadlessBackend& ExpectMessage(EditorRun& run, std::string_view text) {
-  return run.script()
-      .wait(200)
-      .call([&run, text = std::string(text)] { EXPECT_TRUE(run.showsMessage(text)) << "message " << text; })
-      .key(' ')
-      .wait(50);
-}
-
-HeadlessBackend& Paint(EditorRun& run, int colour, std::initializer_list<std::pair<int, int>> cells) {
-  auto& s = run.script().click(SwatchX(colour), SwatchY(colour));
-  for (auto [c, r] : cells) s.click(GridX(c), GridY(r));
-  return s;
-}
-
 // Clicks a language's option dot and waits for its dialog.
 HeadlessBackend& OpenDialog(EditorRun& run, const Target& t) { return run.script().click(t.x, t.y).wait(300); }
-
-// The text is drawn at (x, y) in the default font in this colour.
-bool TextDrawn(const EditorRun& run, int x, int y, int colour, std::string_view text) {
-  const auto& font = platform::Font8x8();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto& glyph = font[static_cast<std::uint8_t>(text[i])];
-    for (int r = 0; r < 8; ++r)
-      for (int c = 0; c < 8; ++c)
-        if ((glyph[static_cast<std::size_t>(r)] & (0x80 >> c)) &&
-            run.pixel(x + 8 * static_cast<int>(i) + c, y + r) != colour)
-          return false;
-  }
-  return true;
-}
 
 // The screen under the dialog.
 std::vector<int> DialogArea(const EditorRun& run) {
@@ -116,8 +88,8 @@ TEST(SourceDialog, TypedNameGetsTheExtensionAndTheProgram) {
       EXPECT_EQ(run.pixel(236, 186), 5) << "magenta panel";
       EXPECT_EQ(run.pixel(230, 180), 15) << "raised outer edge";
       EXPECT_EQ(run.pixel(232, 182), 0) << "sunken inner edge";
-      EXPECT_TRUE(TextDrawn(run, 245, 195, 11, "Source File Name"));
-      EXPECT_TRUE(TextDrawn(run, 352, 222, 7, c.extension));
+      EXPECT_TRUE(run.textDrawn(245, 195, 11, "Source File Name"));
+      EXPECT_TRUE(run.textDrawn(352, 222, 7, c.extension));
       EXPECT_EQ(run.pixel(300, 228), 7) << "empty entry field";
     });
     TypeLine(run.script(), c.typed);
