@@ -1,7 +1,6 @@
 // The mouse command dispatch: painting while the button is held, then the
 // command of the element under the release position.
-#include <array>
-#include <functional>
+#include <span>
 
 #include "editor.h"
 #include "input_line.h"
@@ -28,8 +27,8 @@ void Shift(Editor& e, char d) { e.ShiftIcon(d); }
 
 // In the order the release position is tested; the y bands do not overlap and
 // within a band the x ranges do not, so the first match is the element.
-const std::array<Region, 29>& Regions() {
-  static const std::array<Region, 29> kRegions = {{
+std::span<const Region> Regions() {
+  static const Region kRegions[] = {
       {4, 13, 624, 633, Feedback::kCloseBox, 624, 4, 9, 9, false,
        [](Editor& e, int) {
          e.state.lastKey = 27;
@@ -74,7 +73,7 @@ const std::array<Region, 29>& Regions() {
       {449, 456, 32, 39, Feedback::kDot, 32, 449, 0, 0, true, [](Editor& e, int) { e.FlipIcon('H'); }},
       {449, 456, 127, 134, Feedback::kDot, 127, 449, 0, 0, true, [](Editor& e, int) { e.RotateIcon('L'); }},
       {449, 456, 507, 514, Feedback::kDot, 507, 449, 0, 0, true, [](Editor& e, int) { e.AskSourceFileName("TC3"); }},
-  }};
+  };
   return kRegions;
 }
 
