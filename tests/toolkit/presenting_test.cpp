@@ -17,8 +17,12 @@ class TimedBackend : public Backend {
   Nanos presentCost = 0;
   Nanos pumpCost = 2'000;  // 2 us
   Nanos inputAt = -1;      // a key arrives then
+  Nanos mouseAt = -1;      // mouseState arrives then
+  MouseState mouseState;
   int presents = 0;
   std::vector<Nanos> waits;  // requested wait lengths
+  std::vector<Nanos> presentTimes;
+  std::vector<std::uint8_t> shownAtOneOne;  // the pixel at (1, 1) in each present
 
   bool open(std::string&) override { return true; }
   void close() override {}
@@ -31,15 +35,24 @@ class TimedBackend : public Backend {
       inputAt = -1;
       return true;
     }
+    if (mouseAt >= 0 && clock >= mouseAt) {
+      sink.mouse.report(mouseState);
+      mouseAt = -1;
+      return true;
+    }
     return false;
   }
   void waitUntil(Nanos deadline) override {
     waits.push_back(deadline - clock);
-    if (inputAt >= 0 && inputAt < deadline) deadline = std::max(clock, inputAt);
+    for (Nanos at : {inputAt, mouseAt}) {
+      if (at >= 0 && at < deadline) deadline = std::max(clock, at);
+    }
     clock = std::max(clock, deadline);
   }
-  void present(const Frame&) override {
+  void present(const Frame& frame) override {
     ++presents;
+    presentTimes.push_back(clock);
+    shownAtOneOne.push_back(frame.screen.at(1, 1));
     clock += presentCost;
   }
 };
@@ -156,6 +169,70 @@ TEST(Presenting, PresentsOnlyChangesAtMostOncePerRefresh) {
   const int before = rig.backend->presents;
   for (int i = 0; i < 20; ++i) rig.p().keyWaiting();
   EXPECT_EQ(rig.backend->presents, before + 1);
+}
+
+TEST(Presenting, LateWakesDoNotStretchTheRefreshInterval) {
+  Rig rig;
+  rig.backend->pumpCost = 250'000;  // every poll, and so every present, comes 0.25 ms late
+  const Nanos end = rig.backend->clock + 10'000 * kMillisecond;
+  int polls = 0;
+  while (rig.backend->clock < end) {
+    rig.p().plotPixel(0, 5, (++polls & 1) != 0 ? 4 : 2);
+    rig.p().keyWaiting();
+  }
+  EXPECT_GE(rig.backend->presents, 598);
+  EXPECT_LE(rig.backend->presents, 601);
+  for (std::size_t i = 1; i < rig.backend->presentTimes.size(); ++i) {
+    ASSERT_GE(rig.backend->presentTimes[i] - rig.backend->presentTimes[i - 1], 16 * kMillisecond);
+  }
+}
+
+TEST(Presenting, InputThatEndsAWaitIsReadWithoutWaitingAgain) {
+  Rig rig;
+  std::uint16_t ax = 3, bx = 0, cx = 0, dx = 0;
+  for (int i = 0; i < 10; ++i) rig.p().mouseInterrupt(ax = 3, bx, cx, dx);
+  ASSERT_FALSE(rig.backend->waits.empty());
+  // A press ends the next wait; the polls after it, as a painting loop makes
+  // them with the button held still, go on without waiting.
+  rig.backend->mouseState = {1, 100, 100};
+  rig.backend->mouseAt = rig.backend->clock + 5 * kMillisecond;
+  rig.p().mouseInterrupt(ax = 3, bx, cx, dx);
+  ASSERT_EQ(bx, 1);
+  const std::size_t waits = rig.backend->waits.size();
+  const Nanos t = rig.elapsedOf([&] {
+    for (int i = 0; i < 3; ++i) rig.p().mouseInterrupt(ax = 3, bx, cx, dx);
+  });
+  EXPECT_EQ(rig.backend->waits.size(), waits);
+  EXPECT_LT(t, kMillisecond);
+  EXPECT_EQ(bx, 1);
+}
+
+TEST(Presenting, InputArrivingWhenAPresentIsDueIsAnsweredInThatPresent) {
+  for (Nanos early : {Nanos{0}, Nanos{300'000}, 4 * kMillisecond}) {
+    Rig rig;
+    std::uint16_t ax = 3, bx = 0, cx = 0, dx = 0;
+    rig.p().plotPixel(5, 5, 2);
+    rig.p().flush();
+    const Nanos due = rig.backend->presentTimes.back() + rig.backend->refreshInterval();
+    rig.p().plotPixel(6, 6, 2);  // a change waiting for its present
+    // A press arrives at (or shortly before) the present's due time; the
+    // program answers it by drawing at (1, 1).
+    rig.backend->mouseState = {1, 10, 10};
+    rig.backend->mouseAt = due - early;
+    do {
+      rig.p().mouseInterrupt(ax = 3, bx, cx, dx);
+    } while (bx != 1);
+    rig.p().plotPixel(1, 1, 14);
+    // The program polls on, as a painting loop does, until the next present.
+    const std::size_t before = rig.backend->presentTimes.size();
+    for (int i = 0; i < 100 && rig.backend->presentTimes.size() == before; ++i) {
+      rig.p().mouseInterrupt(ax = 3, bx, cx, dx);
+    }
+    ASSERT_GT(rig.backend->presentTimes.size(), before) << "early " << early;
+    EXPECT_EQ(rig.backend->shownAtOneOne[before - 1], 0) << "early " << early;
+    EXPECT_EQ(rig.backend->shownAtOneOne[before], 14) << "early " << early;
+    EXPECT_LT(rig.backend->presentTimes[before] - due, kMillisecond) << "early " << early;
+  }
 }
 
 }  // namespace

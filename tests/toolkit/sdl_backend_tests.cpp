@@ -1,6 +1,10 @@
-// The SDL backend's pure parts: key mapping, text input and window layout.
+// The SDL backend's pure parts: key mapping, text input and window layout;
+// and its event reading, in SDL's offscreen video driver.
+#include <SDL.h>
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "sdl_backend.h"
 
@@ -93,6 +97,30 @@ TEST(SdlLayout, WindowPositionsClampToTheScreen) {
     EXPECT_EQ(x, c.x) << c.wx << "," << c.wy;
     EXPECT_EQ(y, c.y) << c.wx << "," << c.wy;
   }
+}
+
+TEST(SdlEvents, InputAfterAWaitIsReadByTheNextPump) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  tesserak::platform::SdlBackend backend;
+  std::string error;
+  if (!backend.open(error)) GTEST_SKIP() << "no offscreen SDL video driver: " << error;
+  tesserak::platform::KeyQueue keys;
+  tesserak::platform::MouseDriver mouse;
+  tesserak::platform::InputSink sink{keys, mouse};
+  backend.pumpEvents(sink);
+  for (int round = 0; round < 3; ++round) {
+    // A wait that times out, then input arriving before the next pump.
+    backend.waitUntil(backend.now() + 4 * tesserak::platform::kMillisecond);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(backend.window());
+    e.motion.x = 100 + round;
+    e.motion.y = 60;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    EXPECT_TRUE(backend.pumpEvents(sink)) << "round " << round;
+    EXPECT_EQ(mouse.query().x, 100 + round) << "round " << round;
+  }
+  backend.close();
 }
 
 }  // namespace

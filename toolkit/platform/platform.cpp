@@ -17,6 +17,11 @@ constexpr Nanos kIdleWait = 50 * kMillisecond;
 // previous one's timeline: a run of short delays keeps its total, even when a
 // present (a full one takes a millisecond or more) made a delay end late.
 constexpr Nanos kDelayChain = 2 * kMillisecond;
+// A present this little past its due time still counts as on time, so that
+// the small lateness of every wake does not stretch the refresh interval.
+constexpr Nanos kPresentSlack = 1 * kMillisecond;
+// Polls in a row that may hold back a due present because input just arrived.
+constexpr int kMaxHeldPresents = 4;
 
 constexpr std::array<std::uint8_t, 8> kSolid = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
@@ -337,12 +342,14 @@ void Platform::presentIfDue(bool force) {
   if (!open_ || !pictureChanged()) return;
   const Nanos t = backend_->now();
   if (!force && t - lastPresent_ < backend_->refreshInterval()) return;
+  const Nanos due = lastPresent_ + backend_->refreshInterval();
   const std::vector<Rect> damage = screen_.takeDirty();
   const MouseState& p = mouse_.latest();
   const Frame frame{screen_, dac_, mouse_.visible(), p.x, p.y, damage,
                     dac_.generation() != presentedDacGeneration_};
   backend_->present(frame);
-  lastPresent_ = t;
+  lastPresent_ = (t >= due && t - due < kPresentSlack) ? due : t;
+  heldPresents_ = 0;
   presentedPointerVisible_ = mouse_.visible();
   presentedPointerX_ = p.x;
   presentedPointerY_ = p.y;
@@ -354,21 +361,38 @@ void Platform::poll() {
   delayedSincePoll_ = false;
   polledDrawGeneration_ = drawGeneration_;
   InputSink sink{keys_, mouse_};
-  changed = backend_->pumpEvents(sink) || changed;
-  changed = changed || mouse_.statesWaiting() || !keys_.empty();
+  const bool arrived = backend_->pumpEvents(sink);
+  changed = arrived || changed || mouse_.statesWaiting() || !keys_.empty();
   idlePolls_ = changed ? 0 : idlePolls_ + 1;
-  presentIfDue(false);
-  if (idlePolls_ >= kSpinPolls) service(true);
+  presentUnlessInputArrived(arrived);
+  // Input that ended a wait makes the program busy again: its next polls must
+  // not wait, or a click's first position would be read only after the next
+  // input or the end of the next wait.
+  if (idlePolls_ >= kSpinPolls && service(true)) idlePolls_ = 0;
 }
 
-void Platform::service(bool mayWait) {
+bool Platform::service(bool mayWait) {
   InputSink sink{keys_, mouse_};
-  if (mayWait && !backend_->pumpEvents(sink)) {
+  bool arrived = mayWait && backend_->pumpEvents(sink);
+  if (mayWait && !arrived) {
     const Nanos t = backend_->now();
     Nanos wake = t + kIdleWait;
     if (pictureChanged()) wake = std::min(wake, lastPresent_ + backend_->refreshInterval());
     backend_->waitUntil(std::max(wake, t));
-    backend_->pumpEvents(sink);
+    arrived = backend_->pumpEvents(sink);
+  }
+  presentUnlessInputArrived(arrived);
+  return arrived;
+}
+
+void Platform::presentUnlessInputArrived(bool arrived) {
+  // Input that has just arrived goes to the program first: its next poll
+  // presents the answer in the frame that is due now, not one refresh later.
+  if (!arrived) {
+    heldPresents_ = 0;
+  } else if (heldPresents_ < kMaxHeldPresents) {
+    ++heldPresents_;
+    return;
   }
   presentIfDue(false);
 }

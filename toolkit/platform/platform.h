@@ -110,8 +110,10 @@ class Platform {
 
  private:
   void poll();                 // one input poll of the program
-  void service(bool mayWait);  // pump events, present when due, wait when spinning
+  // Pumps events, presents when due, waits when spinning; whether input came.
+  bool service(bool mayWait);
   void presentIfDue(bool force);
+  void presentUnlessInputArrived(bool arrived);
   bool pictureChanged() const;
   void drew() { ++drawGeneration_; }
   void drawTextDefault(int x, int y, std::string_view text);
@@ -144,6 +146,7 @@ class Platform {
   std::uint64_t drawGeneration_ = 0;
   std::uint64_t polledDrawGeneration_ = 0;
   int idlePolls_ = 0;
+  int heldPresents_ = 0;  // due presents held back for fresh input, in a row
   bool delayedSincePoll_ = false;
   Nanos lastDelayDeadline_ = 0;
   Nanos lastDelayReturn_ = 0;

@@ -465,7 +465,14 @@ void SdlBackend::waitUntil(Nanos deadline) {
   // ends the wait early.
   if (remaining > kSleepMargin) {
     const auto ms = static_cast<int>((remaining - kSleepMargin / 2) / kMillisecond);
-    if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) == 1) return;
+    if (ms > 0) {
+      const int woken = SDL_WaitEventTimeout(nullptr, ms);
+      // The wait leaves SDL's end-of-poll marker queued; the next poll would
+      // stop at it without reading the display, so input that came meanwhile
+      // would reach the program only a poll later.
+      SDL_FlushEvent(SDL_POLLSENTINEL);
+      if (woken == 1) return;
+    }
   }
   // The rest to the absolute deadline, so that waits do not add up errors.
   timespec ts;

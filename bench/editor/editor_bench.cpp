@@ -1,0 +1,343 @@
+// editor_bench: measurements of the editor in a real window that need to look
+// inside the process.
+//   editor_bench latency [EVENTS [TRACE]]  the whole program body over the SDL backend,
+//       with a drag of EVENTS (default 600) button-held moves sent through
+//       XTest at 230 moves/s, one grid cell further each; prints the time from
+//       each move reaching the backend to the first present showing its cell
+//       painted, and to the first present showing the pointer there or later
+//   editor_bench timing   wall times of the press animation of the QUIT button,
+//       a message box left alone, and the exit fade
+// Prints "name value unit" lines.
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor.h"
+#include "mouse.h"
+#include "primitives.h"
+#include "sdl_backend.h"
+
+// After our headers: Xlib's macros (KeyPress, None, ...) would clash with them.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace tesserak;
+using platform::Nanos;
+
+Nanos Monotonic() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<Nanos>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void SleepUntil(Nanos t) {
+  timespec ts{static_cast<time_t>(t / 1'000'000'000), static_cast<long>(t % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+  }
+}
+
+double Ms(Nanos n) { return static_cast<double>(n) / 1e6; }
+
+// The drag's path: the centre pixel of one grid cell after another, along the
+// rows and back, so that every move lands in a cell not yet painted.
+struct Cell {
+  int column, row;
+  int x() const { return 180 + 5 * column + 2; }
+  int y() const { return 130 + 5 * row + 2; }
+};
+
+std::vector<Cell> DragPath(int events) {
+  std::vector<Cell> path;
+  for (int row = 0; row < 40 && static_cast<int>(path.size()) < events; ++row) {
+    for (int i = 0; i < 40 && static_cast<int>(path.size()) < events; ++i) {
+      path.push_back({row % 2 == 0 ? i : 39 - i, row});
+    }
+  }
+  return path;
+}
+
+// The SDL backend with timestamps: every mouse state as it is handed to the
+// mouse driver, and every present as it returns (the picture is then in the
+// X server: SDL syncs after sending it).
+class ProbeBackend : public platform::SdlBackend {
+ public:
+  struct Delivery {
+    Nanos at;
+    platform::MouseState state;
+  };
+
+  bool open(std::string& error) override {
+    if (!SdlBackend::open(error)) return false;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window(), &x, &y);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window(), &w, &h);
+    const platform::Layout layout = platform::LayoutFor(w, h);
+    windowX.store(x + layout.offsetX);
+    windowY.store(y + layout.offsetY);
+    scale.store(layout.scale);
+    return true;
+  }
+
+  bool pumpEvents(platform::InputSink& sink) override {
+    // The backend reports into a driver of our own; each state it keeps is
+    // passed on to the program's driver and noted with the time.
+    platform::MouseDriver seen;
+    platform::InputSink mine{sink.keys, seen};
+    const bool delivered = SdlBackend::pumpEvents(mine);
+    const Nanos t = Monotonic();
+    while (seen.statesWaiting()) {
+      const platform::MouseState s = seen.query();
+      sink.mouse.report(s);
+      deliveries.push_back({t, s});
+    }
+    return delivered;
+  }
+
+  void present(const platform::Frame& frame) override {
+    const Nanos start = Monotonic();
+    SdlBackend::present(frame);
+    const Nanos end = Monotonic();
+    presentCpu += end - start;
+    ++presents;
+    if (frame.pointerVisible) pointerShown.store(true);
+    if (onPresent) onPresent(frame, end);
+  }
+
+  std::vector<Delivery> deliveries;
+  std::function<void(const platform::Frame&, Nanos)> onPresent;
+  std::atomic<int> windowX{-1}, windowY{-1}, scale{0};
+  std::atomic<bool> pointerShown{false};
+  Nanos presentCpu = 0;
+  long presents = 0;
+};
+
+// Sends the drag through XTest from its own display connection.
+class Driver {
+ public:
+  Driver(ProbeBackend& backend, std::vector<Cell> path, double rate) : backend_(backend), path_(std::move(path)), rate_(rate) {}
+
+  void operator()() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+      failed = true;
+      return;
+    }
+    // Until the main loop shows the pointer, then a little more.
+    const Nanos giveUp = Monotonic() + 20'000'000'000;
+    while (!backend_.pointerShown.load() && Monotonic() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int ox = backend_.windowX.load(), oy = backend_.windowY.load(), s = backend_.scale.load();
+    auto move = [&](int x, int y) {
+      XTestFakeMotionEvent(d, -1, ox + x * s + s / 2, oy + y * s + s / 2, 0);
+      XSync(d, False);
+    };
+    auto key = [&](KeySym sym) {
+      const KeyCode code = XKeysymToKeycode(d, sym);
+      XTestFakeKeyEvent(d, code, True, 0);
+      XTestFakeKeyEvent(d, code, False, 0);
+      XFlush(d);
+    };
+
+    move(path_[0].x(), path_[0].y());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto period = static_cast<Nanos>(1e9 / rate_);
+    const Nanos start = Monotonic();
+    sent.resize(path_.size());
+    for (std::size_t i = 0; i < path_.size(); ++i) {
+      SleepUntil(start + static_cast<Nanos>(i) * period);
+      if (i == 0) {
+        XTestFakeButtonEvent(d, 1, True, 0);
+        XFlush(d);
+      } else {
+        move(path_[i].x(), path_[i].y());
+      }
+      sent[i] = Monotonic();
+    }
+    dragSeconds = Ms(Monotonic() - start) / 1000.0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XFlush(d);
+    // Leave without saving: Esc, then No to the save question.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    key(XK_Escape);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    key(XK_n);
+    XCloseDisplay(d);
+  }
+
+  std::vector<Nanos> sent;
+  double dragSeconds = 0;
+  bool failed = false;
+
+ private:
+  ProbeBackend& backend_;
+  std::vector<Cell> path_;
+  double rate_;
+};
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  const double rank = p / 100.0 * static_cast<double>(v.size() - 1);
+  const auto lo = static_cast<std::size_t>(std::floor(rank));
+  const std::size_t hi = std::min(lo + 1, v.size() - 1);
+  return v[lo] + (v[hi] - v[lo]) * (rank - static_cast<double>(lo));
+}
+
+void PrintSpread(const char* name, const std::vector<double>& v) {
+  std::printf("%s_p50 %.2f ms\n", name, Percentile(v, 50));
+  std::printf("%s_p99 %.2f ms\n", name, Percentile(v, 99));
+  std::printf("%s_max %.2f ms\n", name, v.empty() ? NAN : *std::max_element(v.begin(), v.end()));
+}
+
+int Latency(int events, const char* tracePath) {
+  auto owned = std::make_unique<ProbeBackend>();
+  ProbeBackend& backend = *owned;
+  platform::Platform platform(std::move(owned));
+  editor::Editor editor(platform);
+  const std::vector<Cell> path = DragPath(events);
+
+  // Per cell of the path: when its move reached the backend, and when a
+  // present first showed the cell painted and the pointer there or beyond.
+  struct Track {
+    std::optional<Nanos> delivered, painted, pointer;
+  };
+  std::vector<Track> tracks(path.size());
+  std::size_t deliveriesSeen = 0;
+  auto indexOf = [&](int x, int y) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      if (path[i].x() == x && path[i].y() == y) return i;
+    }
+    return std::nullopt;
+  };
+  std::size_t pointerReached = 0;  // path cells up to here have been shown with the pointer
+  backend.onPresent = [&](const platform::Frame& frame, Nanos end) {
+    for (; deliveriesSeen < backend.deliveries.size(); ++deliveriesSeen) {
+      const auto& d = backend.deliveries[deliveriesSeen];
+      if (d.state.buttons != platform::mouse_button::kLeft) continue;
+      const auto i = indexOf(d.state.x, d.state.y);
+      if (i && !tracks[*i].delivered) tracks[*i].delivered = d.at;
+    }
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      Track& t = tracks[i];
+      if (!t.delivered || t.painted) continue;
+      if (frame.screen.at(181 + 5 * path[i].column, 131 + 5 * path[i].row) == 0) t.painted = end;
+    }
+    if (frame.pointerVisible) {
+      if (const auto i = indexOf(frame.pointerX, frame.pointerY)) {
+        for (std::size_t k = pointerReached; k <= *i; ++k) {
+          if (tracks[k].delivered && !tracks[k].pointer) tracks[k].pointer = end;
+        }
+        pointerReached = std::max(pointerReached, *i);
+      }
+    }
+  };
+
+  Driver driver(backend, path, 230.0);
+  std::thread drive(std::ref(driver));
+  const double cpu0 = static_cast<double>(std::clock());
+  const int rc = editor.Run({}, std::cerr, std::cin);
+  const double cpu = (static_cast<double>(std::clock()) - cpu0) / CLOCKS_PER_SEC;
+  drive.join();
+  if (rc != 0 || driver.failed) {
+    std::cerr << "editor_bench: the editor did not run (exit code " << rc << ")\n";
+    return 1;
+  }
+
+  std::vector<double> paint, pointer, sentToPaint;
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    const Track& t = tracks[i];
+    if (!t.delivered || !t.painted) {
+      ++missing;
+      continue;
+    }
+    paint.push_back(Ms(*t.painted - *t.delivered));
+    if (t.pointer) pointer.push_back(Ms(*t.pointer - *t.delivered));
+    sentToPaint.push_back(Ms(*t.painted - driver.sent[i]));
+  }
+  if (tracePath) {
+    // One line a move, in ms from the first: sent, delivered, shown painted, shown with the pointer.
+    if (std::FILE* f = std::fopen(tracePath, "w")) {
+      const Nanos origin = driver.sent.front();
+      auto at = [&](const std::optional<Nanos>& t) { return t ? Ms(*t - origin) : NAN; };
+      std::fprintf(f, "move sent delivered painted pointer\n");
+      for (std::size_t i = 0; i < tracks.size(); ++i) {
+        std::fprintf(f, "%zu %.3f %.3f %.3f %.3f\n", i, Ms(driver.sent[i] - origin), at(tracks[i].delivered),
+                     at(tracks[i].painted), at(tracks[i].pointer));
+      }
+      std::fclose(f);
+    }
+  }
+  std::printf("events %zu sent\n", path.size());
+  std::printf("events_measured %zu events\n", paint.size());
+  std::printf("events_missing %zu events\n", missing);
+  std::printf("drag_rate %.0f moves/s\n", static_cast<double>(path.size() - 1) / driver.dragSeconds);
+  PrintSpread("paint", paint);
+  PrintSpread("pointer", pointer);
+  PrintSpread("sent_to_paint", sentToPaint);
+  std::printf("presents %ld presents\n", backend.presents);
+  std::printf("present_mean %.3f ms\n", backend.presents ? Ms(backend.presentCpu) / static_cast<double>(backend.presents) : 0.0);
+  std::printf("process_cpu %.2f s\n", cpu);
+  return missing == 0 ? 0 : 1;
+}
+
+int Timing() {
+  platform::Platform platform(std::make_unique<platform::SdlBackend>());
+  editor::Editor editor(platform);
+  if (!toolkit::StartGraphics(platform, std::cerr, std::cin)) return 1;
+  // The editor's screen, as start-up draws it.
+  toolkit::DrawBackdrop(platform, 2, 7, 1);
+  editor.DrawWorkArea();
+  editor.state.backColour = 7;
+  editor.ClearCanvas();
+  editor.DrawAdjustmentPanel();
+  editor.DrawToolbar();
+  toolkit::ShowMouse(platform);
+  platform.flush();
+  platform.delay(300);
+
+  auto timed = [&](auto&& action) {
+    const Nanos start = Monotonic();
+    action();
+    return Ms(Monotonic() - start) / 1000.0;
+  };
+  // The press animation of QUIT (its action only stores Esc as the last key).
+  const double press = timed([&] { editor.Dispatch(250, 40); });
+  editor.state.lastKey = 1;
+  platform.delay(100);
+  const double message = timed([&] { editor.MessageBox("File Saved"); });
+  platform.delay(100);
+  const double fade = timed([&] { editor.ExitFade(); });
+  platform.leaveGraphicsMode();
+  std::printf("press_animation %.4f s\n", press);
+  std::printf("message_box %.4f s\n", message);
+  std::printf("exit_fade %.4f s\n", fade);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  XInitThreads();  // the drag is sent from a thread with its own connection
+  if (mode == "latency") return Latency(argc > 2 ? std::max(2, std::stoi(argv[2])) : 600, argc > 3 ? argv[3] : nullptr);
+  if (mode == "timing") return Timing();
+  std::cerr << "usage: editor_bench latency [EVENTS] | timing\n";
+  return 2;
+}

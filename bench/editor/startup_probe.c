@@ -1,0 +1,155 @@
+/* startup_probe: how long a program takes from its start to its window being
+ * mapped, and to the window showing a finished first picture.
+ *   startup_probe RUNS X,Y,RRGGBB [X,Y,RRGGBB ...] -- PROGRAM [ARGUMENTS]
+ * Starts PROGRAM RUNS times. Each time it notes when the first top-level window
+ * is mapped (MapNotify on the root window), then reads the given window pixels
+ * until every one has its colour, and ends the program with SIGTERM. Prints
+ * "mapped_ms" and "frame_ms" per run and their medians. */
+#define _POSIX_C_SOURCE 200809L
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#define MAX_POINTS 16
+#define MAX_RUNS 100
+
+struct Point {
+  int x, y;
+  unsigned long rgb;
+};
+
+static double Now(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (double)ts.tv_sec * 1e3 + (double)ts.tv_nsec / 1e6;
+}
+
+static int IgnoreErrors(Display* d, XErrorEvent* e) {
+  (void)d;
+  (void)e;
+  return 0;
+}
+
+static unsigned long Channel(unsigned long pixel, unsigned long mask) {
+  unsigned long v = pixel & mask;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    v >>= 1;
+  }
+  return v & 0xff;
+}
+
+/* The pixel as RRGGBB, or -1 when it cannot be read (yet). */
+static long ReadPixel(Display* d, Window w, int x, int y) {
+  XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return -1;
+  const unsigned long p = XGetPixel(image, 0, 0);
+  const long rgb = (long)((Channel(p, image->red_mask) << 16) | (Channel(p, image->green_mask) << 8) |
+                          Channel(p, image->blue_mask));
+  XDestroyImage(image);
+  return rgb;
+}
+
+static int Compare(const void* a, const void* b) {
+  const double x = *(const double*)a, y = *(const double*)b;
+  return (x > y) - (x < y);
+}
+
+static double Median(double* v, int n) {
+  qsort(v, (size_t)n, sizeof *v, Compare);
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int main(int argc, char** argv) {
+  struct Point points[MAX_POINTS];
+  int npoints = 0, i = 2;
+  const int runs = argc > 1 ? atoi(argv[1]) : 0;
+  for (; i < argc && strcmp(argv[i], "--") != 0; ++i) {
+    if (npoints == MAX_POINTS || sscanf(argv[i], "%d,%d,%lx", &points[npoints].x, &points[npoints].y,
+                                        &points[npoints].rgb) != 3) {
+      fprintf(stderr, "startup_probe: bad point %s\n", argv[i]);
+      return 2;
+    }
+    ++npoints;
+  }
+  if (runs < 1 || runs > MAX_RUNS || npoints == 0 || i + 1 >= argc) {
+    fprintf(stderr, "usage: startup_probe RUNS X,Y,RRGGBB... -- PROGRAM [ARGUMENTS]\n");
+    return 2;
+  }
+  char** program = argv + i + 1;
+
+  Display* d = XOpenDisplay(NULL);
+  if (!d) {
+    fprintf(stderr, "startup_probe: cannot open the display\n");
+    return 1;
+  }
+  XSetErrorHandler(IgnoreErrors);
+  const Window root = DefaultRootWindow(d);
+  XSelectInput(d, root, SubstructureNotifyMask);
+  XSync(d, False);
+
+  double mapped[MAX_RUNS], frame[MAX_RUNS];
+  for (int run = 0; run < runs; ++run) {
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+    }
+    const double start = Now();
+    const pid_t pid = fork();
+    if (pid < 0) return 1;
+    if (pid == 0) {
+      execvp(program[0], program);
+      _exit(127);
+    }
+
+    Window w = 0;
+    while (!w) {
+      if (Now() - start > 10000) {
+        fprintf(stderr, "startup_probe: no window was mapped\n");
+        kill(pid, SIGKILL);
+        return 1;
+      }
+      if (!XPending(d)) {
+        struct pollfd fd = {ConnectionNumber(d), POLLIN, 0};
+        poll(&fd, 1, 10);
+        continue;
+      }
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == MapNotify && e.xmap.event == root) w = e.xmap.window;
+    }
+    mapped[run] = Now() - start;
+
+    for (;;) {
+      int good = 0;
+      for (int k = 0; k < npoints; ++k) {
+        if (ReadPixel(d, w, points[k].x, points[k].y) == (long)points[k].rgb) ++good;
+      }
+      if (good == npoints) break;
+      if (Now() - start > 10000) {
+        fprintf(stderr, "startup_probe: the window never showed the expected picture\n");
+        kill(pid, SIGKILL);
+        return 1;
+      }
+    }
+    frame[run] = Now() - start;
+    printf("run %d mapped_ms %.1f frame_ms %.1f\n", run + 1, mapped[run], frame[run]);
+    fflush(stdout);
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    nanosleep(&(struct timespec){0, 200000000}, NULL);
+  }
+  printf("mapped_median %.1f ms\n", Median(mapped, runs));
+  printf("frame_median %.1f ms\n", Median(frame, runs));
+  XCloseDisplay(d);
+  return 0;
+}
