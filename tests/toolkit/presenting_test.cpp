@@ -66,6 +66,8 @@ struct Rig {
     platform = std::make_unique<Platform>(std::move(b));
     platform->enterGraphicsMode(display::kVga, display::kVgaHi, " ");
     backend->presents = 0;
+    backend->presentTimes.clear();
+    backend->shownAtOneOne.clear();
   }
   Platform& p() { return *platform; }
   Nanos elapsedOf(const std::function<void()>& run) {
@@ -169,6 +171,14 @@ TEST(Presenting, PresentsOnlyChangesAtMostOncePerRefresh) {
   const int before = rig.backend->presents;
   for (int i = 0; i < 20; ++i) rig.p().keyWaiting();
   EXPECT_EQ(rig.backend->presents, before + 1);
+}
+
+TEST(Presenting, FirstPictureIsShownAtTheFirstPoll) {
+  Rig rig;  // entering graphics mode has just presented the cleared screen
+  rig.p().plotPixel(3, 3, 9);
+  rig.p().keyWaiting();
+  EXPECT_EQ(rig.backend->presents, 1);
+  EXPECT_TRUE(rig.backend->waits.empty());
 }
 
 TEST(Presenting, LateWakesDoNotStretchTheRefreshInterval) {

@@ -90,8 +90,10 @@ void Platform::enterGraphicsMode(std::int16_t driver, std::int16_t mode, std::st
   fillColour_ = 15;
   textFont_ = 0;
   textSize_ = 0;
-  lastPresent_ = backend_->now() - backend_->refreshInterval();
   presentIfDue(true);
+  // The cleared screen is no frame of the program's own: its first picture
+  // is shown as soon as it polls, not a refresh later.
+  lastPresent_ = backend_->now() - backend_->refreshInterval();
 }
 
 std::string Platform::errorText(std::int16_t code) const {
