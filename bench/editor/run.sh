@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The editor's benchmarks under Xvfb (1600 x 1200, so the window is at 2x) with
+# the real SDL backend, and the converters', printed as one table:
+#   1. idle CPU of tesserak with its window open, 10 s
+#   2. CPU of tesserak while the pointer moves over the grid without a button,
+#      and while it paints with a drag, each 5 s at about 230 moves/s (xdotool)
+#   3. input-to-screen latency over a drag of 600 moves (editor_bench latency)
+#   4. wall times of the exit fade, a message box left alone and a press
+#      animation against their nominal durations (editor_bench timing, 3 runs)
+#   5. start-up to the window mapped and to the first full frame, median of 10
+#      runs (startup_probe); peak memory of tesserak after 1 and 2
+#   6. ico2tes and tes2png against icotool -x and convert (bench/converter/run.sh)
+# Usage: bench/editor/run.sh [BUILD_DIR]   (default build/release, built if needed)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build/release}
+"$root/scripts/deps.sh" bench
+targets=(tesserak editor_bench startup_probe ico2tes tes2png)
+if [[ ! -x "$build/editor/tesserak" || ! -x "$build/bench/editor/editor_bench" || ! -x "$build/bench/editor/startup_probe" ||
+      ! -x "$build/converter/ico2tes" || ! -x "$build/tes2png/tes2png" ]]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERAK_TESTS=OFF >/dev/null
+  cmake --build "$build" -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target "${targets[@]}" >/dev/null
+fi
+tesserak=$build/editor/tesserak
+bench=$build/bench/editor/editor_bench
+probe=$build/bench/editor/startup_probe
+
+work=$(mktemp -d)
+xvfb_pid=""
+editor_pid=""
+cleanup() {
+  [[ -n "$editor_pid" ]] && kill "$editor_pid" 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number and writes it to fd 3.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+export DISPLAY=":$(head -1 "$work/display")"
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # user + system CPU, clock ticks
+hz=$(getconf CLK_TCK)
+percent() { awk -v t="$1" -v s="$2" -v hz="$hz" 'BEGIN { printf "%.2f", 100 * t / hz / s }'; }
+now() { date +%s.%N; }
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
+
+"$tesserak" >"$work/out" 2>"$work/err" &
+editor_pid=$!
+win=""
+for _ in $(seq 200); do
+  win=$(xdotool search --name '^Tesserak$' 2>/dev/null | head -1) && [[ -n "$win" ]] && break
+  sleep 0.05
+done
+[[ -n "$win" ]] || { echo "tesserak did not open its window" >&2; exit 1; }
+sleep 1  # let start-up settle
+
+# 1. Idle, the pointer over the work panel.
+xdotool mousemove --window "$win" 640 500
+sleep 0.5
+t0=$(ticks "$editor_pid"); s0=$(now)
+sleep 10
+t1=$(ticks "$editor_pid"); s1=$(now)
+idle=$(percent $((t1 - t0)) "$(seconds "$s0" "$s1")")
+
+# 2. 1,150 moves 4 ms apart over the grid (screen x 180-380, y 130-330; the
+#    window shows it at 2x), in one xdotool run (it adds its own time).
+moves=()
+for i in $(seq 0 1149); do
+  moves+=(mousemove --window "$win" $((2 * (181 + (i * 7) % 199))) $((2 * (131 + (i * 13) % 199))) sleep 0.0040)
+done
+timed_moves() {  # prints "cpu% rate seconds"
+  local t0 s0 t1 s1 span
+  t0=$(ticks "$editor_pid"); s0=$(now)
+  xdotool "$@"
+  t1=$(ticks "$editor_pid"); s1=$(now)
+  span=$(seconds "$s0" "$s1")
+  echo "$(percent $((t1 - t0)) "$span") $(awk -v s="$span" 'BEGIN { printf "%.0f %.1f", 1150 / s, s }')"
+}
+read -r motion motion_rate motion_s < <(timed_moves "${moves[@]}")
+# Painting: the same moves with the left button held (the press and release
+# land on the grid, so the click runs no command).
+xdotool mousemove --window "$win" 362 262
+sleep 0.2
+read -r paint paint_rate paint_s < <(timed_moves mousedown 1 "${moves[@]}" mouseup 1)
+sleep 0.3
+
+peak=$(awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$editor_pid/status")
+# Leave without saving: Esc, then No to the save question.
+xdotool key Escape
+sleep 0.5
+xdotool key n
+editor_rc=""
+for _ in $(seq 100); do
+  kill -0 "$editor_pid" 2>/dev/null || break
+  sleep 0.05
+done
+if kill -0 "$editor_pid" 2>/dev/null; then
+  kill "$editor_pid"
+fi
+wait "$editor_pid" && editor_rc=0 || editor_rc=$?
+editor_pid=""
+
+# 3. Latency.
+"$bench" latency 600 >"$work/latency"
+lat() { awk -v k="$1" '$1 == k { print $2 }' "$work/latency"; }
+
+# 4. Timing fidelity, three runs.
+for run in 1 2 3; do "$bench" timing >"$work/timing$run"; done
+timing() { for run in 1 2 3; do awk -v k="$1" '$1 == k { printf "%s ", $2 }' "$work/timing$run"; done; }
+worst() {  # the largest deviation from the nominal duration, in percent
+  for run in 1 2 3; do awk -v k="$1" '$1 == k { print $2 }' "$work/timing$run"; done |
+    awk -v n="$2" '{ d = ($1 - n) / n * 100; if (d < 0) d = -d; if (d > m) m = d } END { printf "%.1f", m }'
+}
+
+# 5. Start-up: pixels of the finished first picture, in window coordinates at
+#    2x: the title bar (blue), the work panel and the file name field (light
+#    grey), the yellow swatch, the bottom bar (blue).
+"$probe" 10 1200,16,0000aa 350,250,aaaaaa 700,160,aaaaaa 946,650,ffff55 1260,950,0000aa -- "$tesserak" >"$work/startup"
+start() { awk -v k="$1" '$1 == k { print $2 }' "$work/startup"; }
+
+echo "| benchmark | goal | measured |"
+echo "|---|---|---|"
+echo "| 1. idle CPU of tesserak, window open, 10 s | <= 0.5% of one core | ${idle}% |"
+echo "| 2a. CPU while the pointer moves over the grid, no button (${motion_rate} moves/s, ${motion_s} s) | <= 5% | ${motion}% |"
+echo "| 2b. CPU while painting with a drag (${paint_rate} moves/s, ${paint_s} s) | <= 5% | ${paint}% |"
+echo "| 3a. move reaching the backend to the first present showing its cell painted, p50 / p99 / max ($(lat events_measured) of $(lat events) moves, $(lat drag_rate) moves/s) | p99 <= 16.7 ms | $(lat paint_p50) / $(lat paint_p99) / $(lat paint_max) ms |"
+echo "| 3b. the same from the move's sending (XTest), p50 / p99 / max | - | $(lat sent_to_paint_p50) / $(lat sent_to_paint_p99) / $(lat sent_to_paint_max) ms |"
+echo "| 4a. exit fade, 1,024 x delay(1): 1.024 s | +- 5% | $(timing exit_fade)s (worst $(worst exit_fade 1.024)%) |"
+echo "| 4b. message box left alone, 33 x 100 ms: 3.3 s | +- 5% | $(timing message_box)s (worst $(worst message_box 3.3)%) |"
+echo "| 4c. press animation of a toolbar button: 333 ms | +- 5% | $(timing press_animation)s (worst $(worst press_animation 0.333)%) |"
+echo "| 5a. start-up to the window mapped, median of 10 | - | $(start mapped_median) ms |"
+echo "| 5b. start-up to the first full frame, median of 10 | <= 40 ms | $(start frame_median) ms |"
+echo "| 5c. peak RSS of tesserak (VmHWM, after 1 and 2) | <= 20 MiB | ${peak} MiB |"
+ROWS_ONLY=1 "$root/bench/converter/run.sh" "$build"
+echo
+echo "tesserak exit code after Esc and No: ${editor_rc}; display $DISPLAY; $(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"
