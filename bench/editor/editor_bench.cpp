@@ -7,6 +7,8 @@
 //       painted, and to the first present showing the pointer there or later
 //   editor_bench timing   wall times of the press animation of the QUIT button,
 //       a message box left alone, and the exit fade
+//   editor_bench startup  where the program body's start-up time goes, from
+//       main to its first full frame
 // Prints "name value unit" lines.
 #include <SDL.h>
 #include <time.h>
@@ -81,7 +83,9 @@ class ProbeBackend : public platform::SdlBackend {
   };
 
   bool open(std::string& error) override {
+    openStart = Monotonic();
     if (!SdlBackend::open(error)) return false;
+    openEnd = Monotonic();
     int x = 0, y = 0;
     SDL_GetWindowPosition(window(), &x, &y);
     int w = 0, h = 0;
@@ -114,14 +118,17 @@ class ProbeBackend : public platform::SdlBackend {
     const Nanos end = Monotonic();
     presentCpu += end - start;
     ++presents;
+    if (presentSpans.size() < 4) presentSpans.push_back({start, end});
     if (frame.pointerVisible) pointerShown.store(true);
     if (onPresent) onPresent(frame, end);
   }
 
+  Nanos openStart = 0, openEnd = 0;
   std::vector<Delivery> deliveries;
   std::function<void(const platform::Frame&, Nanos)> onPresent;
   std::atomic<int> windowX{-1}, windowY{-1}, scale{0};
   std::atomic<bool> pointerShown{false};
+  std::vector<std::pair<Nanos, Nanos>> presentSpans;  // the first presents: start, end
   Nanos presentCpu = 0;
   long presents = 0;
 };
@@ -297,6 +304,28 @@ int Latency(int events, const char* tracePath) {
   return missing == 0 ? 0 : 1;
 }
 
+// Where start-up time goes inside the process: the program body runs until
+// its first full frame is presented, then Esc ends it.
+int Startup(Nanos mainAt) {
+  auto owned = std::make_unique<ProbeBackend>();
+  ProbeBackend& backend = *owned;
+  platform::Platform platform(std::move(owned));
+  editor::Editor editor(platform);
+  backend.onPresent = [&](const platform::Frame& frame, Nanos) {
+    if (frame.pointerVisible && platform.keys().empty()) platform.keys().push(27);
+  };
+  if (editor.Run({}, std::cerr, std::cin) != 0 || backend.presentSpans.size() < 2) return 1;
+  const auto& cleared = backend.presentSpans[0];
+  const auto& full = backend.presentSpans[1];
+  std::printf("main_to_open %.2f ms\n", Ms(backend.openStart - mainAt));
+  std::printf("open %.2f ms\n", Ms(backend.openEnd - backend.openStart));
+  std::printf("cleared_screen_present %.2f ms\n", Ms(cleared.second - cleared.first));
+  std::printf("drawing %.2f ms\n", Ms(full.first - cleared.second));
+  std::printf("full_frame_present %.2f ms\n", Ms(full.second - full.first));
+  std::printf("main_to_full_frame %.2f ms\n", Ms(full.second - mainAt));
+  return 0;
+}
+
 int Timing() {
   platform::Platform platform(std::make_unique<platform::SdlBackend>());
   editor::Editor editor(platform);
@@ -334,10 +363,12 @@ int Timing() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const Nanos mainAt = Monotonic();
   const std::string mode = argc > 1 ? argv[1] : "";
   XInitThreads();  // the drag is sent from a thread with its own connection
   if (mode == "latency") return Latency(argc > 2 ? std::max(2, std::stoi(argv[2])) : 600, argc > 3 ? argv[3] : nullptr);
   if (mode == "timing") return Timing();
-  std::cerr << "usage: editor_bench latency [EVENTS] | timing\n";
+  if (mode == "startup") return Startup(mainAt);
+  std::cerr << "usage: editor_bench latency [EVENTS [TRACE]] | timing | startup\n";
   return 2;
 }

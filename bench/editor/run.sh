@@ -8,15 +8,17 @@
 #   4. wall times of the exit fade, a message box left alone and a press
 #      animation against their nominal durations (editor_bench timing, 3 runs)
 #   5. start-up to the window mapped and to the first full frame, median of 10
-#      runs (startup_probe); peak memory of tesserak after 1 and 2
+#      runs (startup_probe), and where the time goes inside the process
+#      (editor_bench startup); peak memory of tesserak after 1 and 2
 #   6. ico2tes and tes2png against icotool -x and convert (bench/converter/run.sh)
 # Usage: bench/editor/run.sh [BUILD_DIR]   (default build/release, built if needed)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/release}
 "$root/scripts/deps.sh" bench
-targets=(tesserak editor_bench startup_probe ico2tes tes2png)
+targets=(tesserak editor_bench startup_probe sdl_floor ico2tes tes2png)
 if [[ ! -x "$build/editor/tesserak" || ! -x "$build/bench/editor/editor_bench" || ! -x "$build/bench/editor/startup_probe" ||
+      ! -x "$build/bench/editor/sdl_floor" ||
       ! -x "$build/converter/ico2tes" || ! -x "$build/tes2png/tes2png" ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERAK_TESTS=OFF >/dev/null
   cmake --build "$build" -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target "${targets[@]}" >/dev/null
@@ -123,6 +125,13 @@ worst() {  # the largest deviation from the nominal duration, in percent
 #    grey), the yellow swatch, the bottom bar (blue).
 "$probe" 10 1200,16,0000aa 350,250,aaaaaa 700,160,aaaaaa 946,650,ffff55 1260,950,0000aa -- "$tesserak" >"$work/startup"
 start() { awk -v k="$1" '$1 == k { print $2 }' "$work/startup"; }
+# Inside the process, median of 5: SDL's start and the window, then our part.
+for run in 1 2 3 4 5; do sleep 0.3; "$bench" startup; done >"$work/inside"
+hyperfine -N --style none --warmup 10 --runs 100 --export-json "$work/floor.json" "$build/bench/editor/sdl_floor" >/dev/null 2>&1
+floor=$(python3 -c 'import json, statistics, sys
+times = json.load(open(sys.argv[1]))["results"][0]["times"]
+print("%.1f" % (statistics.median(times) * 1000))' "$work/floor.json")
+inside() { awk -v k="$1" '$1 == k { print $2 }' "$work/inside" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "| benchmark | goal | measured |"
 echo "|---|---|---|"
@@ -136,7 +145,9 @@ echo "| 4b. message box left alone, 33 x 100 ms: 3.3 s | +- 5% | $(timing messag
 echo "| 4c. press animation of a toolbar button: 333 ms | +- 5% | $(timing press_animation)s (worst $(worst press_animation 0.333)%) |"
 echo "| 5a. start-up to the window mapped, median of 10 | - | $(start mapped_median) ms |"
 echo "| 5b. start-up to the first full frame, median of 10 | <= 40 ms | $(start frame_median) ms |"
-echo "| 5c. peak RSS of tesserak (VmHWM, after 1 and 2) | <= 20 MiB | ${peak} MiB |"
+echo "| 5c. inside the process (median of 5): main to opening the display; SDL's start, the window and its first fill; presenting the cleared screen; drawing the editor; presenting the full frame | - | $(inside main_to_open) + $(inside open) + $(inside cleared_screen_present) + $(inside drawing) + $(inside full_frame_present) ms |"
+echo "| 5d. a program that only loads SDL2 and its libraries, median of 100 | - | ${floor} ms |"
+echo "| 5e. peak RSS of tesserak (VmHWM, after 1 and 2) | <= 20 MiB | ${peak} MiB |"
 ROWS_ONLY=1 "$root/bench/converter/run.sh" "$build"
 echo
 echo "tesserak exit code after Esc and No: ${editor_rc}; display $DISPLAY; $(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"

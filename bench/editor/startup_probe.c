@@ -3,7 +3,8 @@
  *   startup_probe RUNS X,Y,RRGGBB [X,Y,RRGGBB ...] -- PROGRAM [ARGUMENTS]
  * Starts PROGRAM RUNS times. Each time it notes when the first top-level window
  * is mapped (MapNotify on the root window), then reads the given window pixels
- * until every one has its colour, and ends the program with SIGTERM. Prints
+ * every quarter millisecond until every one has its colour, and ends the
+ * program with SIGTERM. Prints
  * "mapped_ms" and "frame_ms" per run and their medians. */
 #define _POSIX_C_SOURCE 200809L
 #include <X11/Xlib.h>
@@ -133,6 +134,8 @@ int main(int argc, char** argv) {
         if (ReadPixel(d, w, points[k].x, points[k].y) == (long)points[k].rgb) ++good;
       }
       if (good == npoints) break;
+      /* A short pause, so that the probe's reads do not crowd the X server. */
+      nanosleep(&(struct timespec){0, 250000}, NULL);
       if (Now() - start > 10000) {
         fprintf(stderr, "startup_probe: the window never showed the expected picture\n");
         kill(pid, SIGKILL);
