@@ -27,24 +27,10 @@ tesserak=$build/editor/tesserak
 bench=$build/bench/editor/editor_bench
 probe=$build/bench/editor/startup_probe
 
-work=$(mktemp -d)
-xvfb_pid=""
+source "$root/scripts/lib/xsession.sh"
 editor_pid=""
-cleanup() {
-  [[ -n "$editor_pid" ]] && kill "$editor_pid" 2>/dev/null || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
-# Xvfb picks a free display number and writes it to fd 3.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # user + system CPU, clock ticks
 hz=$(getconf CLK_TCK)

@@ -12,44 +12,26 @@ if [[ ! -x "$build/toolkit/toolkit_demo" ]]; then
   cmake --build "$build" -j"$(nproc)" --target toolkit_demo >/dev/null
 fi
 
-work=$(mktemp -d)
-xvfb_pid=""
-demo_pid=""
-cleanup() {
-  [[ -n "$demo_pid" ]] && kill "$demo_pid" 2>/dev/null || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-wait_for() {  # up to 10 s
-  for _ in $(seq 500); do "$@" >/dev/null 2>&1 && return 0; sleep 0.02; done
-  echo "screenshot: timed out: $*" >&2
-  exit 1
-}
+timeout_s=10
+source "$root/scripts/lib/xsession.sh"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-wait_for test -s "$work/display"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb 800x600
 
 "$build/toolkit/toolkit_demo" >"$work/out" 2>&1 &
 demo_pid=$!
-wait_for grep -qx ready "$work/out"
+wait_for "the demo to be ready" grep -qx ready "$work/out"
 win=$(xdotool search --name '^Tesserak$' | head -1)
 click() {
   xdotool mousemove --window "$win" "$1" "$2" mousedown 1
-  wait_for grep -qx "click $1 $2" "$work/out"
+  wait_for "the click at $1 $2" grep -qx "click $1 $2" "$work/out"
   xdotool mouseup 1
 }
 click 80 322
-wait_for grep -qx "option 2" "$work/out"
+wait_for "option 2" grep -qx "option 2" "$work/out"
 click 400 305
 xdotool type --delay 20 'SMILEY.TES'
 xdotool key Return
-wait_for grep -qx "text SMILEY.TES" "$work/out"
+wait_for "the typed text" grep -qx "text SMILEY.TES" "$work/out"
 xdotool mousemove --window "$win" 362 352
 sleep 0.3  # one refresh or two, for the pointer's last position
 mkdir -p "$(dirname "$out")"

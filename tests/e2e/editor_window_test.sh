@@ -9,29 +9,13 @@ probe=$2
 dump=$3
 timeout_s=20
 
-work=$(mktemp -d)
-xvfb_pid=""
+source "$(dirname "$0")/../../scripts/lib/xsession.sh"
 editor_pid=""
-cleanup() {
-  [[ -n "$editor_pid" ]] && kill "$editor_pid" 2>/dev/null || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 fail() {
   echo "editor_window_test: FAILED: $*"
   echo "--- editor errors"; cat "$work/err" 2>/dev/null || true
   exit 1
-}
-wait_for() {
-  local what=$1; shift
-  local end=$((SECONDS + timeout_s))
-  until "$@" >/dev/null 2>&1; do
-    (( SECONDS < end )) || fail "timed out waiting for $what"
-    sleep 0.02
-  done
 }
 editor_ended() { ! kill -0 "$editor_pid" 2>/dev/null; }
 # Window position of screen pixel (x, y) at scale 2, in the middle of its block.
@@ -59,12 +43,7 @@ end_editor() {
   [[ $rc == 0 ]] || fail "the editor ended with exit code $rc"
 }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-wait_for "Xvfb to start" test -s "$work/display"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb
 cd "$work"
 
 red=aa0000 grey=aaaaaa yellow=ffff55

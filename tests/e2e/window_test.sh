@@ -12,8 +12,7 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "window_test: $tool is missing (scripts/deps.sh test installs it)"; exit 1; }
 done
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../../scripts/lib/xsession.sh"
 
 # Without a display the demo ends at once with exit code 1 and says why.
 no_display() {  # REASON ENV-ARGUMENTS...
@@ -27,16 +26,7 @@ no_display() {  # REASON ENV-ARGUMENTS...
 no_display "no display to open a window on" -u DISPLAY -u WAYLAND_DISPLAY
 no_display 'cannot open the X display ":1023"' -u WAYLAND_DISPLAY DISPLAY=:1023
 
-xvfb_pid=""
 demo_pid=""
-cleanup() {
-  [[ -n "$demo_pid" ]] && kill "$demo_pid" 2>/dev/null || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 fail() {
   echo "window_test: FAILED: $*"
   echo "--- demo output"; cat "$work/out" 2>/dev/null || true
@@ -44,15 +34,6 @@ fail() {
   exit 1
 }
 
-# Waits until the command succeeds, polling, for at most timeout_s seconds.
-wait_for() {
-  local what=$1; shift
-  local end=$((SECONDS + timeout_s))
-  until "$@" >/dev/null 2>&1; do
-    (( SECONDS < end )) || fail "timed out waiting for $what"
-    sleep 0.02
-  done
-}
 reported() { grep -qx -- "$1" "$work/out"; }
 pixel_is() { [[ "$("$probe" pixel "$win" "$1" "$2")" == "$3" ]]; }
 geometry_is() {
@@ -62,13 +43,7 @@ geometry_is() {
 }
 demo_ended() { ! kill -0 "$demo_pid" 2>/dev/null; }
 
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-wait_for "Xvfb to start" test -s "$work/display"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb
 
 "$demo" >"$work/out" 2>"$work/err" &
 demo_pid=$!
