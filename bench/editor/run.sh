@@ -32,11 +32,7 @@ editor_pid=""
 
 start_xvfb
 
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # user + system CPU, clock ticks
-hz=$(getconf CLK_TCK)
-percent() { awk -v t="$1" -v s="$2" -v hz="$hz" 'BEGIN { printf "%.2f", 100 * t / hz / s }'; }
-now() { date +%s.%N; }
-seconds() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
+source "$root/bench/measure.sh"
 
 "$tesserak" >"$work/out" 2>"$work/err" &
 editor_pid=$!

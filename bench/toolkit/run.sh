@@ -22,10 +22,7 @@ demo_pid=""
 
 start_xvfb
 
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # user + system CPU, clock ticks
-hz=$(getconf CLK_TCK)
-percent() { awk -v t="$1" -v s="$2" -v hz="$hz" 'BEGIN { printf "%.2f", 100 * t / hz / s }'; }
-now() { date +%s.%N; }
+source "$root/bench/measure.sh"
 
 "$demo" >"$work/out" 2>"$work/err" &
 demo_pid=$!
@@ -39,7 +36,7 @@ sleep 0.5
 t0=$(ticks "$demo_pid"); s0=$(now)
 sleep 10
 t1=$(ticks "$demo_pid"); s1=$(now)
-idle=$(percent $((t1 - t0)) "$(awk -v a="$s0" -v b="$s1" 'BEGIN { print b - a }')")
+idle=$(percent $((t1 - t0)) "$(seconds "$s0" "$s1")")
 
 # 2. Pointer motion: one xdotool run of 1,150 moves 4 ms apart (xdotool adds its own time).
 moves=()
@@ -49,7 +46,7 @@ done
 t0=$(ticks "$demo_pid"); s0=$(now)
 xdotool "${moves[@]}"
 t1=$(ticks "$demo_pid"); s1=$(now)
-move_s=$(awk -v a="$s0" -v b="$s1" 'BEGIN { print b - a }')
+move_s=$(seconds "$s0" "$s1")
 motion=$(percent $((t1 - t0)) "$move_s")
 rate=$(awk -v s="$move_s" 'BEGIN { printf "%.0f", 1150 / s }')
 

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 #include "editor.h"
 #include "fonts.h"
@@ -63,6 +65,36 @@ inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>&
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The first visible cell whose grid square or preview pixel does not show the
+// canvas, if any.
+inline std::optional<std::pair<int, int>> CellNotShown(const platform::Framebuffer& screen,
+                                                       const editor::Canvas& canvas) {
+  for (int r = 0; r < 40; ++r) {
+    const std::uint8_t* preview = screen.row(PreviewY(r)) + PreviewX(0);
+    for (int c = 0; c < 40; ++c) {
+      const int colour = canvas.at(c, r);
+      bool shown = preview[c] == colour;
+      for (int line = 0; line < 4 && shown; ++line) {
+        const std::uint8_t* square = screen.row(CellPixelY(r) + line) + CellPixelX(c);
+        shown = square[0] == colour && square[1] == colour && square[2] == colour && square[3] == colour;
+      }
+      if (!shown) return std::pair{c, r};
+    }
+  }
+  return std::nullopt;
+}
+// The swatch's top edge line is black when it is drawn sunken; so are the boxes'.
+inline bool SwatchSunken(const HeadlessPlatform& host, int k) {
+  return host.pixel(390 + 13 * (k % 8) + 5, k < 8 ? 307 : 320) == 0;
+}
+inline int SunkenSwatches(const HeadlessPlatform& host) {
+  int n = 0;
+  for (int k = 0; k < 16; ++k) n += SwatchSunken(host, k);
+  return n;
+}
+inline bool FrontBoxSunken(const HeadlessPlatform& host) { return host.pixel(399, 272) == 0; }
+inline bool BackBoxSunken(const HeadlessPlatform& host) { return host.pixel(454, 272) == 0; }
+
 // Clicks a toolbar button and waits out its press animation.
 inline platform::HeadlessBackend& Command(platform::HeadlessBackend& s, int x) { return s.click(x, 40).wait(400); }
 // Types a line into an input line and ends it with Enter.
@@ -95,21 +127,11 @@ class EditorRun {
            pixel(PreviewX(column), PreviewY(row)) == colour;
   }
   // Every visible cell's square and preview pixel show the canvas.
-  bool screenShowsCanvas() const {
-    for (int c = 0; c < 40; ++c)
-      for (int r = 0; r < 40; ++r)
-        if (!cellShows(c, r, editor.state.canvas.at(c, r))) return false;
-    return true;
-  }
-  // The swatch's top edge line is black when it is drawn sunken.
-  bool swatchSunken(int k) const { return pixel(390 + 13 * (k % 8) + 5, k < 8 ? 307 : 320) == 0; }
-  int sunkenSwatches() const {
-    int n = 0;
-    for (int k = 0; k < 16; ++k) n += swatchSunken(k);
-    return n;
-  }
-  bool frontBoxSunken() const { return pixel(399, 272) == 0; }
-  bool backBoxSunken() const { return pixel(454, 272) == 0; }
+  bool screenShowsCanvas() const { return !CellNotShown(host.platform().screen(), editor.state.canvas); }
+  bool swatchSunken(int k) const { return SwatchSunken(host, k); }
+  int sunkenSwatches() const { return SunkenSwatches(host); }
+  bool frontBoxSunken() const { return FrontBoxSunken(host); }
+  bool backBoxSunken() const { return BackBoxSunken(host); }
   // The message box's magenta panel is up.
   bool messageShowing() const { return pixel(235, 195) == 5; }
   // The text is drawn at (x, y) in font 0 in this colour (its glyph pixels).

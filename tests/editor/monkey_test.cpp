@@ -98,26 +98,12 @@ TEST(Monkey, LongRandomInputKeepsTheInvariants) {
       const auto& s = editor.state;
       const int active = s.frontActive ? s.frontColour : s.backColour;
       ASSERT_EQ(s.selection, active);
-      int sunken = 0;
-      for (int k = 0; k < 16; ++k) sunken += host.pixel(390 + 13 * (k % 8) + 5, k < 8 ? 307 : 320) == 0;
-      ASSERT_EQ(sunken, 1);
-      ASSERT_EQ(host.pixel(390 + 13 * (active % 8) + 5, active < 8 ? 307 : 320), 0);
-      ASSERT_NE(host.pixel(399, 272) == 0, host.pixel(454, 272) == 0) << "exactly one box pressed in";
-      ASSERT_EQ(host.pixel(399, 272) == 0, s.frontActive);
-      const auto& screen = host.platform().screen();
-      for (int r = 0; r < 40; ++r) {
-        for (int line = 0; line < 4; ++line) {
-          const std::uint8_t* row = screen.row(CellPixelY(r) + line);
-          for (int c = 0; c < 40; ++c) {
-            const int colour = s.canvas.at(c, r);
-            const std::uint8_t* square = row + CellPixelX(c);
-            ASSERT_TRUE(square[0] == colour && square[1] == colour && square[2] == colour && square[3] == colour)
-                << "grid square of cell " << c << "," << r;
-          }
-        }
-        const std::uint8_t* preview = screen.row(PreviewY(r)) + PreviewX(0);
-        for (int c = 0; c < 40; ++c) ASSERT_EQ(preview[c], s.canvas.at(c, r)) << "preview of cell " << c << "," << r;
-      }
+      ASSERT_EQ(SunkenSwatches(host), 1);
+      ASSERT_TRUE(SwatchSunken(host, active));
+      ASSERT_NE(FrontBoxSunken(host), BackBoxSunken(host)) << "exactly one box pressed in";
+      ASSERT_EQ(FrontBoxSunken(host), s.frontActive);
+      const auto wrong = CellNotShown(host.platform().screen(), s.canvas);
+      ASSERT_FALSE(wrong) << "cell " << wrong->first << "," << wrong->second << " not shown as on the canvas";
       ASSERT_EQ(host.platform().liveSavedAreas(), 0);
       ASSERT_EQ(host.platform().mouse().counter(), 0);
     };

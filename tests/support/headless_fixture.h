@@ -28,6 +28,7 @@ class HeadlessPlatform {
   }
 
   platform::Platform& platform() { return *platform_; }
+  const platform::Platform& platform() const { return *platform_; }
   platform::HeadlessBackend& script() { return *backend_; }
   int pixel(int x, int y) const { return platform_->screen().at(x, y); }
   // Pixels of the inclusive rectangle that have the colour.
