@@ -98,6 +98,16 @@ TEST(Presenting, RunOfShortDelaysKeepsItsTotalWhenPresentsTakeTime) {
     EXPECT_GE(rig.backend->presents, 55) << "present cost " << cost;
     EXPECT_LE(rig.backend->presents, 63) << "present cost " << cost;
   }
+  // Presents slower than a refresh (a debug build, a slow display) are made
+  // as often as they can be, and the run still keeps its length.
+  for (Nanos cost : {25 * kMillisecond, 60 * kMillisecond}) {
+    Rig rig;
+    rig.backend->presentCost = cost;
+    const Nanos t = rig.elapsedOf([&] { Fade(rig.p()); });
+    EXPECT_GE(t, 1024 * kMillisecond) << "present cost " << cost;
+    EXPECT_LE(t, 1024 * kMillisecond + cost + kMillisecond) << "present cost " << cost;
+    EXPECT_GE(rig.backend->presents, 1024 * kMillisecond / (cost + kMillisecond) - 2) << "present cost " << cost;
+  }
 }
 
 TEST(Presenting, ProgramWorkBetweenDelaysDoesNotShortenTheNext) {

@@ -289,6 +289,9 @@ void Platform::delay(std::uint16_t milliseconds) {
   lastDelayDeadline_ = deadline;
   for (;;) {
     backend_->pumpEvents(sink);
+    // A delay already overdue (its chain fell behind a slow present) returns
+    // at once: presenting again would put the chain further behind.
+    if (backend_->now() >= deadline) break;
     presentIfDue(false);
     const Nanos t = backend_->now();
     if (t >= deadline) break;
