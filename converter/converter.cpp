@@ -1,7 +1,5 @@
 #include "converter.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <istream>
 #include <ostream>
@@ -40,14 +38,6 @@ int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Whether two names lead to one file (also through links).
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
 }
 
 int Finish(std::ostream& out, int code, std::string_view line) {
@@ -154,7 +144,7 @@ int RunConverter(const std::vector<std::string>& args, std::istream& in, std::os
 
   const std::string outputName = OutputNameFor(inputName);
   const std::string cannotCreate = "Error: Unable to create file - " + outputName;
-  if (SameFile(inputName, outputName)) return Finish(out, kExitCannotCreate, cannotCreate);
+  if (iconfile::IsSameFile(inputName, outputName)) return Finish(out, kExitCannotCreate, cannotCreate);
   const std::vector<std::uint8_t> iconFile = iconfile::Serialize(0, *cells);
   if (!iconfile::WriteFileSafely(outputName, iconFile, fileOps).ok) {
     return Finish(out, kExitCannotCreate, cannotCreate);

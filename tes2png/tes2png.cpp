@@ -163,24 +163,24 @@ int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ost
   const auto parsed = ParseArguments(args);
   if (const auto* problem = std::get_if<std::string>(&parsed)) return Fail(err, kExitUsage, *problem);
   const Options& options = std::get<Options>(parsed);
-  if (options.help) {
-    for (const char* line : kHelp) out << line << '\n';
+  if (options.help || options.version) {
+    errno = 0;
+    if (options.help) {
+      for (const char* line : kHelp) out << line << '\n';
+    } else {
+      out << "tes2png (Tesserak) " << TESSERAK_VERSION << '\n';
+    }
     out.flush();
-    return kExitWritten;
-  }
-  if (options.version) {
-    out << "tes2png (Tesserak) " << TESSERAK_VERSION << '\n';
-    out.flush();
-    return kExitWritten;
+    if (out) return kExitWritten;
+    const int error = errno;
+    return Fail(err, kExitCannotWrite,
+                std::string("cannot write to standard output") + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
   }
 
-  errno = 0;
   const iconfile::ReadResult read = iconfile::ReadFileBounded(options.input, iconfile::kMaxIconFileSize);
-  const int readError = errno;
   if (read.status == iconfile::ReadStatus::kCannotOpen) {
-    const bool folder = std::filesystem::is_directory(options.input);
     return Fail(err, kExitCannotOpen,
-                "cannot open " + options.input + ": " + (folder ? "it is a folder" : std::strerror(readError)));
+                "cannot open " + options.input + ": " + (read.error == EISDIR ? "it is a folder" : std::strerror(read.error)));
   }
   if (read.status == iconfile::ReadStatus::kDamaged) {
     return Fail(err, kExitDamaged, options.input + " is damaged: not a regular file of at most 1 MiB, or unreadable");
@@ -189,6 +189,9 @@ int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (!icon.ok()) return Fail(err, kExitDamaged, options.input + " " + DamageText(icon.error));
 
   const std::string output = options.output.empty() ? DefaultOutputName(options.input) : options.output;
+  if (iconfile::IsSameFile(options.input, output)) {
+    return Fail(err, kExitCannotWrite, "cannot write " + output + ": it is the icon file itself");
+  }
   const auto png = platform::EncodePng(RenderIcon(icon.image, options.render));
   if (!png) return Fail(err, kExitCannotWrite, "cannot write " + output + ": the PNG encoder failed");
   const iconfile::WriteResult written = iconfile::WriteFileSafely(output, *png, fileOps);

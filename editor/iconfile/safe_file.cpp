@@ -79,7 +79,10 @@ std::optional<std::filesystem::path> PathFromCp437(std::string_view name) {
 ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit) {
   ReadResult result;
   const auto classify = [&](const struct stat& info) {
-    if (S_ISDIR(info.st_mode)) return ReadStatus::kCannotOpen;
+    if (S_ISDIR(info.st_mode)) {
+      result.error = EISDIR;
+      return ReadStatus::kCannotOpen;
+    }
     if (!S_ISREG(info.st_mode)) return ReadStatus::kDamaged;
     if (static_cast<std::uint64_t>(info.st_size) > limit) return ReadStatus::kDamaged;
     return ReadStatus::kOk;
@@ -87,13 +90,21 @@ ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit)
 
   // Look before opening, so that devices and pipes are never opened.
   struct stat info {};
-  if (path.empty() || ::stat(path.c_str(), &info) != 0) return result;
+  if (path.empty()) {
+    result.error = ENOENT;
+    return result;
+  }
+  if (::stat(path.c_str(), &info) != 0) {
+    result.error = errno;
+    return result;
+  }
   result.status = classify(info);
   if (result.status != ReadStatus::kOk) return result;
 
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     result.status = ReadStatus::kCannotOpen;
+    result.error = errno;
     return result;
   }
   // The name may have been given to another file in between.
@@ -124,6 +135,13 @@ ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit)
   }
   ::close(fd);
   return result;
+}
+
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 int FileOps::create(const std::filesystem::path& path, unsigned mode) {

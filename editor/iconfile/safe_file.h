@@ -29,11 +29,16 @@ enum class ReadStatus {
 
 struct ReadResult {
   ReadStatus status = ReadStatus::kCannotOpen;
+  int error = 0;  // for kCannotOpen: the errno, EISDIR for a folder
   std::vector<std::uint8_t> bytes;
 };
 
 // Reads a whole regular file of at most limit bytes.
 ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit);
+
+// Whether two names lead to one existing file (same device and inode, after
+// following links).
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // The steps of a safe write, for reports and for injected failures.
 enum class WriteStep { kCreate, kWrite, kSync, kClose, kRename };

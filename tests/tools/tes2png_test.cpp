@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "child_process.h"
 #include "tes2png.h"
 
 namespace {
@@ -242,10 +243,93 @@ TEST(Tes2png, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
   EXPECT_TRUE(fs::exists(dir / "-x.png"));
 }
 
-int RunProgram(const std::string& args, const std::string& errFile) {
-  const std::string command = std::string("'") + TES2PNG_PATH + "' " + args + " >/dev/null 2>'" + errFile + "'";
+int RunProgram(const std::string& args, const std::string& errFile, const std::string& outFile = "/dev/null") {
+  const std::string command = std::string("'") + TES2PNG_PATH + "' " + args + " >'" + outFile + "' 2>'" + errFile + "'";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Tes2png, NeverWritesOverItsInput) {
+  TempFolder dir;
+  const auto icon = iconfile::Serialize(3, PatternCells());
+  WriteBytes(dir / "a.TES", icon);
+  WriteBytes(dir / "icon.png", icon);  // an icon file whose default output name is its own
+  fs::create_symlink("a.TES", dir / "link.png");
+  fs::create_hard_link(dir / "a.TES", dir / "hard.png");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{dir / "a.TES", dir / "a.TES"}, dir / "a.TES"},
+      {{dir / "icon.png"}, dir / "icon.png"},
+      {{dir / "a.TES", dir / "link.png"}, dir / "link.png"},
+      {{dir / "link.png", dir / "a.TES"}, dir / "a.TES"},
+      {{dir / "a.TES", dir / "hard.png", "--scale", "2"}, dir / "hard.png"},
+  };
+  for (const auto& [args, output] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RunResult run = Tes2png(args);
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.err, "tes2png: cannot write " + output + ": it is the icon file itself\n");
+  }
+  EXPECT_EQ(ReadBytes(dir / "a.TES"), icon);
+  EXPECT_EQ(ReadBytes(dir / "icon.png"), icon);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(dir / "")), fs::directory_iterator()), 4);
+}
+
+TEST(Tes2png, NamesTheSystemRefusesCannotBeOpened) {
+  TempFolder dir;
+  fs::create_symlink("loop.TES", dir / "loop.TES");
+  const std::string longName = dir / std::string(300, 'n');
+  std::string longPath = dir / "";
+  while (longPath.size() <= 4096) longPath += "sub/";
+  const std::pair<std::string, std::string> cases[] = {
+      {dir / "loop.TES", "Too many levels of symbolic links"},
+      {longName, "File name too long"},
+      {longPath + "x.TES", "File name too long"},
+  };
+  for (const auto& [input, reason] : cases) {
+    const RunResult run = Tes2png({input, dir / "out.png"});
+    EXPECT_EQ(run.code, 1) << input;
+    EXPECT_EQ(run.err, "tes2png: cannot open " + input + ": " + reason + "\n");
+  }
+  // The icon file or the image in a folder that may not be entered.
+  fs::create_directory(dir / "closed");
+  WriteBytes(dir / "closed/x.TES", iconfile::Serialize(0, PatternCells()));
+  WriteBytes(dir / "ok.TES", iconfile::Serialize(0, PatternCells()));
+  fs::permissions(dir / "", fs::perms::all);
+  fs::permissions(dir / "closed", fs::perms::none);
+  const int status = tesserak::testing::RunAsOrdinaryUser([&] {
+    std::ostringstream out, err;
+    if (RunTes2png({dir / "closed/x.TES", dir / "out.png"}, out, err) != 1) return 1;
+    if (err.str() != "tes2png: cannot open " + (dir / "closed/x.TES") + ": Permission denied\n") return 2;
+    err.str("");
+    if (RunTes2png({dir / "ok.TES", dir / "closed/x.png"}, out, err) != 3) return 3;
+    if (err.str() != "tes2png: cannot write " + (dir / "closed/x.png") + ": Permission denied\n") return 4;
+    return 0;
+  });
+  fs::permissions(dir / "closed", fs::perms::owner_all);
+  EXPECT_EQ(tesserak::testing::ExitCodeOf(status), 0);
+}
+
+// A stream whose every write fails, as on a full disk.
+class FullDevice : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(Tes2png, HelpAndVersionThatCannotBeWrittenFail) {
+  for (const char* option : {"--help", "--version"}) {
+    FullDevice full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    EXPECT_EQ(RunTes2png({option}, out, err), 3) << option;
+    EXPECT_EQ(err.str().rfind("tes2png: cannot write to standard output", 0), 0u) << err.str();
+  }
+  TempFolder dir;
+  EXPECT_EQ(RunProgram("--help", dir / "err", "/dev/full"), 3);
+  const auto err = ReadBytes(dir / "err");
+  EXPECT_EQ(std::string(err.begin(), err.end()), "tes2png: cannot write to standard output: No space left on device\n");
+  EXPECT_EQ(RunProgram("--version", dir / "err", "/dev/full"), 3);
 }
 
 TEST(Tes2png, TheProgramTakesUtf8NamesAndEndsWithItsExitCodes) {
