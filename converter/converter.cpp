@@ -1,6 +1,8 @@
 #include "converter.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <istream>
 #include <ostream>
 
@@ -38,6 +40,23 @@ int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// One line of input, of which only the first kMaxAnswerLength characters are
+// kept: the rest is passed over as it comes. None at the end of the input.
+std::optional<std::string> ReadAnswer(std::istream& in) {
+  std::array<char, kMaxAnswerLength + 1> kept;
+  in.getline(kept.data(), static_cast<std::streamsize>(kept.size()));
+  const auto got = static_cast<std::size_t>(in.gcount());
+  if (in.bad() || (got == 0 && in.eof())) return std::nullopt;
+  if (!in.fail()) {
+    // The line end, when there was one, is counted but not stored.
+    return std::string(kept.data(), in.eof() ? got : got - 1);
+  }
+  // Full before the line ended.
+  in.clear();
+  in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  return std::string(kept.data(), got);
 }
 
 int Finish(std::ostream& out, int code, std::string_view line) {
@@ -118,13 +137,12 @@ int RunConverter(const std::vector<std::string>& args, std::istream& in, std::os
       for (;;) {
         out << "Please specify which icon you want to convert (1-" << header->count << "): ";
         out.flush();
-        std::string answer;
-        if (!std::getline(in, answer)) {
+        const std::optional<std::string> answer = ReadAnswer(in);
+        if (!answer) {
           out << '\n';
           return Finish(out, kExitBadIndex, "Error: No icon index given.");
         }
-        if (answer.size() > kMaxAnswerLength) answer.resize(kMaxAnswerLength);
-        if (const std::optional<std::uint32_t> chosen = ParseIconIndex(answer, header->count)) {
+        if (const std::optional<std::uint32_t> chosen = ParseIconIndex(*answer, header->count)) {
           index = *chosen;
           break;
         }

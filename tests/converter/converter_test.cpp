@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +165,65 @@ TEST_F(ConverterRun, PromptsUntilAnAnswerIsAccepted) {
   for (int i = 0; i < 6; ++i) expected += prompt;  // the long answer is cut to its 255 blanks
   expected += "\nSize:  16 x 16\n";
   EXPECT_EQ(outcome.tail().substr(0, expected.size()), expected);
+}
+
+// An answer of size bytes, then "2" on the next line; it ends the input
+// early, and says so, once the process has grown by more than limit bytes:
+// the reader held what it read instead of passing over it.
+class EndlessAnswer : public std::streambuf {
+ public:
+  EndlessAnswer(std::uint64_t size, std::uint64_t limit) : left_(size), limit_(limit), start_(ResidentBytes()) {
+    chunk_.fill('7');
+  }
+  bool held() const { return held_; }
+
+ protected:
+  int_type underflow() override {
+    if (held_) return traits_type::eof();
+    if (ResidentBytes() > start_ + limit_) {
+      held_ = true;
+      return traits_type::eof();
+    }
+    if (left_ == 0) {
+      if (tailDone_) return traits_type::eof();
+      tailDone_ = true;
+      static char tail[] = "\n2\n";
+      setg(tail, tail, tail + 3);
+      return traits_type::to_int_type(tail[0]);
+    }
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left_, chunk_.size()));
+    left_ -= n;
+    setg(chunk_.data(), chunk_.data(), chunk_.data() + n);
+    return traits_type::to_int_type(chunk_[0]);
+  }
+
+ private:
+  static std::uint64_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  }
+
+  std::array<char, 64 * 1024> chunk_{};
+  std::uint64_t left_;
+  std::uint64_t limit_;
+  std::uint64_t start_;
+  bool held_ = false;
+  bool tailDone_ = false;
+};
+
+TEST_F(ConverterRun, ALongAnswerIsPassedOverNotHeld) {
+  const std::string input = Put("three.ico", ThreeImages());
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  EndlessAnswer answer(256 * kMiB, 32 * kMiB);
+  std::istream in(&answer);
+  std::ostringstream out;
+  const int code = RunConverter({input}, in, out);
+  EXPECT_FALSE(answer.held()) << "the process grew by more than 32 MiB while reading a 256 MiB answer";
+  EXPECT_EQ(code, 0);
+  const std::string prompt = "Please specify which icon you want to convert (1-3): ";
+  EXPECT_NE(out.str().find(prompt + prompt + "\nSize:  16 x 16\n"), std::string::npos) << out.str();
 }
 
 TEST_F(ConverterRun, PromptWithoutAnAnswer) {
