@@ -40,35 +40,63 @@ ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit)
 // following links).
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// The steps of a safe write, for reports and for injected failures.
-enum class WriteStep { kCreate, kWrite, kSync, kClose, kRename };
+// The steps of a safe write, for reports and for injected failures. kOpen,
+// kRead and kTruncate belong to the rewrite in place only.
+enum class WriteStep { kCreate, kWrite, kSync, kClose, kRename, kOpen, kRead, kTruncate };
 
 // The system calls of a safe write. Tests override them to fail at any step.
 class FileOps {
  public:
   virtual ~FileOps() = default;
-  virtual int create(const std::filesystem::path& path, unsigned mode);  // fd or -1 (errno set)
+  // A new temporary file; fd or -1 (errno set).
+  virtual int create(const std::filesystem::path& path, unsigned mode);
+  // The existing file, to be rewritten in place; fd or -1 (errno set).
+  virtual int openExisting(const std::filesystem::path& path);
+  virtual long read(int fd, std::uint8_t* data, std::size_t size);
   virtual long write(int fd, const std::uint8_t* data, std::size_t size);
+  // Empties an open file and moves to its start.
+  virtual int truncate(int fd);
   virtual int sync(int fd);
   virtual int close(int fd);
   virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to);
   virtual int remove(const std::filesystem::path& path);
   // Sets the permission bits of an open file exactly (no umask).
   virtual int chmod(int fd, unsigned mode);
+  virtual int chown(int fd, unsigned owner, unsigned group);
 };
 FileOps& SystemFileOps();
+
+// The largest old file a rewrite in place keeps in memory to put back.
+inline constexpr std::size_t kMaxRewrittenFileSize = 16 * 1024 * 1024;
 
 struct WriteResult {
   bool ok = false;
   WriteStep failedStep = WriteStep::kCreate;  // when !ok
-  int error = 0;                              // errno when !ok
+  int error = 0;                              // errno when !ok; EINTR when a signal came
+  bool inPlace = false;                       // the file was (to be) rewritten in place
+  bool oldContentLost = false;                // in place: the old content could not be put back
 };
 
-// Writes data to a new temporary file beside the target, syncs and renames it
-// over the target. An existing target keeps its permission bits; a symbolic
-// link is written through to its target. On any failure the old file stays as
-// it was and no temporary file is left. An existing target that is not a
-// regular file (a folder, a device) is never replaced: that fails at kCreate.
+// Writes data to a new temporary file beside the target, syncs it, gives it
+// the old file's owner, group and permission bits and renames it over the
+// target. Where that would change the file in other ways, the file is
+// rewritten in place instead: when the folder cannot take a new file, the file
+// has more than one link, or its owner or group cannot be given to the new
+// file. In place, the old content is read first (at most
+// kMaxRewrittenFileSize), the file is emptied, written and synced with
+// SIGINT, SIGTERM and SIGHUP held back, and on a failure the old content is
+// written back.
+//
+// A symbolic link is written through to its target. On any failure the old
+// file stays as it was and no temporary file is left. An existing target that
+// is not a regular file (a folder, a device) is never replaced: that fails at
+// kCreate.
+//
+// While the temporary file exists, SIGINT, SIGTERM and SIGHUP remove it, then
+// go to the handling they had before (a process that ignored them still
+// does): by default the process ends by the signal; when a handler of the
+// program's returns, the write fails with EINTR, with the old file and the
+// handlers as they were. Not reentrant: one write at a time.
 WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const std::uint8_t> data,
                             FileOps& ops = SystemFileOps());
 
