@@ -1,5 +1,6 @@
 #include "converter.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -176,6 +178,7 @@ class EndlessAnswer : public std::streambuf {
     chunk_.fill('7');
   }
   bool held() const { return held_; }
+  bool measures() const { return start_ > 0; }
 
  protected:
   int_type underflow() override {
@@ -198,10 +201,14 @@ class EndlessAnswer : public std::streambuf {
   }
 
  private:
+  // Read without the heap, which would grow by itself under a sanitizer.
   static std::uint64_t ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t size = 0, resident = 0;
-    statm >> size >> resident;
+    char text[128] = {};
+    const int fd = ::open("/proc/self/statm", O_RDONLY);
+    const ssize_t got = fd < 0 ? -1 : ::read(fd, text, sizeof text - 1);
+    if (fd >= 0) ::close(fd);
+    unsigned long long size = 0, resident = 0;
+    if (got <= 0 || std::sscanf(text, "%llu %llu", &size, &resident) != 2) return 0;
     return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
   }
 
@@ -217,6 +224,7 @@ TEST_F(ConverterRun, ALongAnswerIsPassedOverNotHeld) {
   const std::string input = Put("three.ico", ThreeImages());
   constexpr std::uint64_t kMiB = 1024 * 1024;
   EndlessAnswer answer(256 * kMiB, 32 * kMiB);
+  ASSERT_TRUE(answer.measures());
   std::istream in(&answer);
   std::ostringstream out;
   const int code = RunConverter({input}, in, out);

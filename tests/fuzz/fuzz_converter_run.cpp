@@ -1,64 +1,30 @@
-// The whole converter run on an in-memory input file, with the output kept
-// in memory: it ends with one of its exit codes, and a written icon file
-// always parses back.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// The whole converter run with its command line, its standard input and the
+// Windows icon file all from the fuzzer's data, the output kept in memory: it
+// ends with one of its exit codes, and a written icon file always parses back.
+//
+// Data: a byte choosing one, two or three arguments; the index argument (a
+// text); standard input (a long text); the rest is the .ICO file.
 #include <cstdlib>
-#include <map>
 #include <sstream>
 #include <string>
 
 #include "converter.h"
+#include "fuzz_input.h"
 #include "icon_codec.h"
-
-namespace {
-
-// File operations that keep the written files in memory.
-class MemoryFileOps : public tesserak::iconfile::FileOps {
- public:
-  int create(const std::filesystem::path& path, unsigned) override {
-    pending_[kFakeFd] = {path, {}};
-    return kFakeFd;
-  }
-  long write(int fd, const std::uint8_t* data, std::size_t size) override {
-    auto& bytes = pending_.at(fd).second;
-    bytes.insert(bytes.end(), data, data + size);
-    return static_cast<long>(size);
-  }
-  int sync(int) override { return 0; }
-  int close(int) override { return 0; }
-  int chmod(int, unsigned) override { return 0; }
-  int rename(const std::filesystem::path&, const std::filesystem::path& to) override {
-    files[to] = pending_.at(kFakeFd).second;
-    return 0;
-  }
-  int remove(const std::filesystem::path&) override { return 0; }
-
-  std::map<std::filesystem::path, std::vector<std::uint8_t>> files;
-
- private:
-  static constexpr int kFakeFd = 1000;
-  std::map<int, std::pair<std::filesystem::path, std::vector<std::uint8_t>>> pending_;
-};
-
-int InputFile() {
-  static const int fd = memfd_create("ico2tes-fuzz", 0);
-  return fd;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tesserak;
-  const int fd = InputFile();
-  if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
-  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  fuzzing::FuzzedInput input({data, size});
+  const int arguments = input.byte() % 3 + 1;
+  const std::string index = input.text();
+  std::istringstream in(input.longText());
+  std::vector<std::string> args = {fuzzing::FileNamed(input.rest())};
+  if (arguments >= 2) args.push_back(index);
+  if (arguments == 3) args.push_back("ignored");
 
-  std::istringstream in("x\n2\n");
   std::ostringstream out;
-  MemoryFileOps ops;
-  const int code = converter::RunConverter({name}, in, out, ops);
+  fuzzing::MemoryFileOps ops;
+  const int code = converter::RunConverter(args, in, out, ops);
   switch (code) {
     case converter::kExitConverted: {
       if (ops.files.size() != 1 || !iconfile::Parse(ops.files.begin()->second).ok()) std::abort();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "ico_writer.h"
 #include "icon_codec.h"
 
@@ -13,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using tesserak::testing::BuildIco;
 using tesserak::testing::IcoImage;
+using Bytes = std::vector<std::uint8_t>;
 
 void Put(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -34,7 +36,7 @@ IcoImage Image(int width, int height, int bits) {
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const fs::path root = argv[1];
-  for (const char* target : {"icon_parser", "ico_decoder", "converter_run"}) {
+  for (const char* target : {"icon_parser", "ico_decoder", "converter_run", "tes2png"}) {
     fs::create_directories(root / target / "seeds");
     fs::create_directories(root / target / "found");
   }
@@ -61,10 +63,37 @@ int main(int argc, char** argv) {
       {"three.ico", {Image(16, 16, 4), Image(32, 32, 8), Image(48, 48, 4)}},
       {"1bit.ico", {IcoImage{16, 16, 1, {{}, {255, 255, 255, 0}}, [](int x, int) { return x % 2; }}}},
   };
+  // The converter's run: arguments and standard input in front of the file.
+  const auto runSeed = [](int arguments, const std::string& index, const std::string& answers, const Bytes& ico) {
+    Bytes out{static_cast<std::uint8_t>(arguments - 1)};
+    tesserak::fuzzing::PutText(out, index);
+    tesserak::fuzzing::PutLongText(out, answers);
+    out.insert(out.end(), ico.begin(), ico.end());
+    return out;
+  };
   for (const auto& [name, images] : icons) {
     const auto bytes = BuildIco(images);
     Put(root / "ico_decoder" / "seeds" / name, bytes);
-    Put(root / "converter_run" / "seeds" / name, bytes);
+    Put(root / "converter_run" / "seeds" / name, runSeed(1, "", "", bytes));
   }
+  const Bytes three = BuildIco(icons[4].second);
+  Put(root / "converter_run" / "seeds" / "three-prompt.ico", runSeed(1, "", "x\n 2\n" + std::string(300, '9') + "\n2\n", three));
+  Put(root / "converter_run" / "seeds" / "three-index.ico", runSeed(2, "$2", "", three));
+  Put(root / "converter_run" / "seeds" / "three-extra.ico", runSeed(3, "+1", "", three));
+
+  // tes2png: option arguments and the image name in front of the icon file.
+  const auto pictureSeed = [](const std::vector<std::string>& options, int output, const Bytes& icon) {
+    Bytes out{static_cast<std::uint8_t>(options.size())};
+    for (const std::string& option : options) tesserak::fuzzing::PutText(out, option);
+    out.push_back(static_cast<std::uint8_t>(output));
+    out.insert(out.end(), icon.begin(), icon.end());
+    return out;
+  };
+  const Bytes painted = tesserak::iconfile::Serialize(5, cells);
+  Put(root / "tes2png" / "seeds" / "plain.tes", pictureSeed({}, 0, painted));
+  Put(root / "tes2png" / "seeds" / "options.tes", pictureSeed({"--scale", "3", "--transparent", "--area=16x24"}, 1, painted));
+  Put(root / "tes2png" / "seeds" / "v1.tes", pictureSeed({"--area", "20x20"}, 1, v1));
+  Put(root / "tes2png" / "seeds" / "itself.tes", pictureSeed({"--scale=2"}, 2, painted));
+  Put(root / "tes2png" / "seeds" / "help.tes", pictureSeed({"--help"}, 0, painted));
   return 0;
 }
