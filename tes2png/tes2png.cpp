@@ -30,7 +30,8 @@ const char* const kHelp[] = {
     "  --version        show the version",
     "",
     "Exit codes: 0 written, 1 the icon file cannot be opened, 2 it is not an icon",
-    "file or is damaged, 3 the image cannot be written, 4 wrong command line.",
+    "file or is damaged, 3 the image cannot be written or would be the icon file",
+    "itself, 4 wrong command line.",
 };
 
 // A whole number in first..last written as plain decimal digits.
