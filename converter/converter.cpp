@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <istream>
+#include <limits>
 #include <ostream>
 
 #include "ico_decoder.h"

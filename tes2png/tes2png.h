@@ -18,7 +18,7 @@ enum ExitCode : int {
   kExitWritten = 0,
   kExitCannotOpen = 1,   // the icon file is missing, unreadable or a folder
   kExitDamaged = 2,      // not an icon file, or a damaged one
-  kExitCannotWrite = 3,  // the PNG file cannot be written
+  kExitCannotWrite = 3,  // the PNG file cannot be written or would be the icon file; help or version cannot be written
   kExitUsage = 4,        // the command line is wrong
 };
 

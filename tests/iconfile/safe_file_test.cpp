@@ -187,17 +187,11 @@ TEST_F(WriteFileSafelyTest, ReadOnlyFilesAreNotReplaced) {
   WriteFile(target, "old");
   ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
   ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+  const int status = tesserak::testing::RunAsOrdinaryUser([&] {
     const WriteResult r = WriteFileSafely(target, AsBytes("new"));
-    ::_exit(!r.ok && r.failedStep == WriteStep::kCreate && r.error == EACCES ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return !r.ok && r.failedStep == WriteStep::kCreate && r.error == EACCES ? 0 : 1;
+  });
+  EXPECT_EQ(tesserak::testing::ExitCodeOf(status), 0);
   EXPECT_EQ(ReadText(target), "old");
   EXPECT_EQ(Entries(dir_), std::set<std::string>{"locked.tes"});
 }
