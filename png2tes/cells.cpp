@@ -89,14 +89,15 @@ int NearestColour(double red, double green, double blue) {
 imageio::Picture Resample(const imageio::Picture& picture, int width, int height) {
   const auto columns = Shares(picture.width, width);
   const auto rows = Shares(picture.height, height);
-  // Per target pixel: alpha, and red, green and blue times alpha, in linear light.
+  // Per target pixel: alpha (0..255), and red, green and blue in linear light
+  // times alpha.
   std::vector<std::array<double, 4>> sums(static_cast<std::size_t>(width) * height, {0, 0, 0, 0});
   std::vector<std::array<double, 4>> row(static_cast<std::size_t>(width));
   for (int y = 0; y < picture.height; ++y) {
     std::fill(row.begin(), row.end(), std::array<double, 4>{0, 0, 0, 0});
     for (int x = 0; x < picture.width; ++x) {
       const std::uint8_t* p = picture.at(x, y);
-      const double alpha = p[3] / 255.0;
+      const double alpha = p[3];  // whole numbers, so that the alpha sums are exact
       if (alpha == 0) continue;
       const std::array<double, 4> value = {alpha, alpha * ToLinear(p[0]), alpha * ToLinear(p[1]), alpha * ToLinear(p[2])};
       for (const Share& share : columns[static_cast<std::size_t>(x)]) {
@@ -123,7 +124,7 @@ imageio::Picture Resample(const imageio::Picture& picture, int width, int height
       continue;
     }
     out.rgba.insert(out.rgba.end(), {Round8(ToSrgb(sum[1] / sum[0])), Round8(ToSrgb(sum[2] / sum[0])),
-                                     Round8(ToSrgb(sum[3] / sum[0])), Round8(255 * sum[0] / area)});
+                                     Round8(ToSrgb(sum[3] / sum[0])), Round8(sum[0] / area)});
   }
   return out;
 }

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "ico_decoder.h"
-#include "ico_writer.h"
+#include "ico_encoder.h"
 #include "tool_io.h"
 
 #ifndef TESSERAK_VERSION

@@ -1,4 +1,4 @@
-#include "ico_writer.h"
+#include "ico_encoder.h"
 
 namespace tesserak::imageio {
 namespace {
