@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Long fuzzing run of the three libFuzzer targets (icon file parser, Windows
-# icon decoder, the whole converter run), each for FUZZ_SECONDS (default 600),
-# all at once unless FUZZ_PARALLEL=0. Builds them with clang, AddressSanitizer
+# Long fuzzing run of the four libFuzzer targets (icon file parser, Windows
+# icon decoder, the whole converter run, png2tes's picture readers; or those
+# named in FUZZ_TARGETS), each for FUZZ_SECONDS (default 600), all at once
+# unless FUZZ_PARALLEL=0. Builds them with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer, seeds them from the tests' fixtures, and
 # prints one table: executions, speed, corpus growth and findings per target.
 # Findings (crash-*, leak-*, timeout-*, oom-* inputs) stay in the work folder.
-# Usage: [FUZZ_SECONDS=600] [FUZZ_PARALLEL=1] bench/fuzz/run.sh [BUILD_DIR] [WORK_DIR]
+# Usage: [FUZZ_SECONDS=600] [FUZZ_PARALLEL=1] [FUZZ_TARGETS="picture_reader ..."] bench/fuzz/run.sh [BUILD_DIR] [WORK_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/fuzz}
 work=${2:-$build/long-run}
 seconds=${FUZZ_SECONDS:-600}
 parallel=${FUZZ_PARALLEL:-1}
-targets=(icon_parser ico_decoder converter_run)
+targets=(${FUZZ_TARGETS:-icon_parser ico_decoder converter_run picture_reader})
 "$root/scripts/deps.sh" test
 
 # The sanitizer flags of the test run, optimised, so that more inputs run.

@@ -21,9 +21,9 @@ struct IcoImage {
   int bits = 4;
   std::vector<Bgra> palette;              // 2^bits entries for bits <= 8
   std::function<int(int x, int y)> pixel;  // palette index, y = 0 the top row
-  std::function<Bgra(int x, int y)> colour;  // 24 and 32 bits; reserved is the alpha
-  std::function<bool(int x, int y)> masked;  // the AND mask bit; none: all clear
-  std::vector<std::uint8_t> png;             // written instead of the bitmap when not empty
+  std::function<Bgra(int x, int y)> colour = {};  // 24 and 32 bits; reserved is the alpha
+  std::function<bool(int x, int y)> masked = {};  // the AND mask bit; none: all clear
+  std::vector<std::uint8_t> png = {};             // written instead of the bitmap when not empty
 };
 
 inline void Put16(std::vector<std::uint8_t>& out, unsigned value) {

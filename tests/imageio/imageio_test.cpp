@@ -24,7 +24,7 @@ using tesserak::testing::MakePng;
 using tesserak::testing::PngSpec;
 
 unsigned Hash(int x, int y, int channel) {
-  unsigned h = static_cast<unsigned>(x * 73856093) ^ static_cast<unsigned>(y * 19349663) ^ static_cast<unsigned>(channel * 83492791);
+  unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u ^ static_cast<unsigned>(channel) * 83492791u;
   h ^= h >> 13;
   h *= 0x5bd1e995u;
   return h ^ (h >> 15);
