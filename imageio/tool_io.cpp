@@ -49,6 +49,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const struct 
   return line;
 }
 
+std::string TakeFileNames(const std::vector<std::string>& names, std::string_view inputWords,
+                          std::string_view outputWords, std::string& input, std::string& output) {
+  if (names.empty()) return "no " + std::string(inputWords) + " given";
+  if (names.size() > 2) return "too many file names, from '" + names[2] + "' on";
+  if (names[0].empty()) return "the " + std::string(inputWords) + " name is empty";
+  if (names.size() == 2 && names[1].empty()) return "the " + std::string(outputWords) + " name is empty";
+  input = names[0];
+  if (names.size() == 2) output = names[1];
+  return {};
+}
+
+std::string WithExtension(const std::string& name, std::string_view extension) {
+  return std::filesystem::path(name).replace_extension(extension).string();
+}
+
 std::optional<int> ParseNumber(std::string_view text, int first, int last) {
   if (text.empty() || text.size() > 6 || text.front() < '0' || text.front() > '9') return std::nullopt;
   int value = 0;
@@ -95,6 +110,12 @@ int Console::show(std::span<const char* const> lines) {
   out_.flush();
   if (!out_) return fail(kExitCannotWrite, "cannot write to standard output");
   return kExitWritten;
+}
+
+int Console::showVersion(std::string_view version) {
+  const std::string line = program_ + " (Tesserak) " + std::string(version);
+  const char* const lines[] = {line.c_str()};
+  return show(lines);
 }
 
 std::optional<std::vector<std::uint8_t>> Console::readInput(const std::string& name, std::size_t limit, int& code) {

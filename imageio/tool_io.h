@@ -39,6 +39,14 @@ struct CommandLine {
 // before, between and after the names, "--" ends them.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const struct option* longOptions);
 
+// The input name and, when given, the output name; or what is wrong: no
+// name, an empty one or more than two. The words name the files in the text.
+std::string TakeFileNames(const std::vector<std::string>& names, std::string_view inputWords,
+                          std::string_view outputWords, std::string& input, std::string& output);
+
+// The name with its extension replaced (or added).
+std::string WithExtension(const std::string& name, std::string_view extension);
+
 // A whole number in first..last written as plain decimal digits.
 std::optional<int> ParseNumber(std::string_view text, int first, int last);
 
@@ -58,6 +66,8 @@ class Console {
   int usageError(const std::string& problem);
   // Help or version text on out; a failed write (a full disk) is a failure.
   int show(std::span<const char* const> lines);
+  // "PROGRAM (Tesserak) VERSION" on out.
+  int showVersion(std::string_view version);
 
   // The whole input file of at most limit bytes, or none after reporting why
   // (exit code in code).

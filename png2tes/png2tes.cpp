@@ -1,7 +1,6 @@
 #include "png2tes.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <ostream>
 
 #include "cells.h"
@@ -87,24 +86,15 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
       case kDither: options.dither = true; break;
       case kHelpOption: options.help = true; break;
       case kVersion: options.version = true; break;
-      default: return "unknown option";
     }
   }
   if (options.help || options.version) return options;
-  if (line.names.empty()) return "no input file given";
-  if (line.names.size() > 2) return "too many file names, from '" + line.names[2] + "' on";
-  if (line.names[0].empty()) return "the input file name is empty";
-  options.input = line.names[0];
-  if (line.names.size() == 2) {
-    if (line.names[1].empty()) return "the icon file name is empty";
-    options.output = line.names[1];
-  }
+  const std::string problem = imageio::TakeFileNames(line.names, "input file", "icon file", options.input, options.output);
+  if (!problem.empty()) return problem;
   return options;
 }
 
-std::string DefaultOutputName(const std::string& input) {
-  return std::filesystem::path(input).replace_extension(".TES").string();
-}
+std::string DefaultOutputName(const std::string& input) { return imageio::WithExtension(input, ".TES"); }
 
 const imageio::IcoEntry* ChooseEntry(const std::vector<imageio::IcoEntry>& entries, int scale, bool fit) {
   const auto area = [](const imageio::IcoEntry& e) { return static_cast<long long>(e.width) * e.height; };
@@ -158,11 +148,7 @@ int RunPng2tes(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (const auto* problem = std::get_if<std::string>(&parsed)) return console.usageError(*problem);
   const Options& options = std::get<Options>(parsed);
   if (options.help) return console.show(kHelp);
-  if (options.version) {
-    const std::string version = "png2tes (Tesserak) " TESSERAK_VERSION;
-    const char* const lines[] = {version.c_str()};
-    return console.show(lines);
-  }
+  if (options.version) return console.showVersion(TESSERAK_VERSION);
 
   const std::string& input = options.input;
   int code = 0;

@@ -1,7 +1,6 @@
 #include "tes2ico.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <ostream>
 
 #include "ico_decoder.h"
@@ -60,20 +59,13 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
     }
   }
   if (options.help || options.version) return options;
-  if (line.names.empty()) return "no icon file given";
-  if (line.names.size() > 2) return "too many file names, from '" + line.names[2] + "' on";
-  if (line.names[0].empty()) return "the icon file name is empty";
-  options.input = line.names[0];
-  if (line.names.size() == 2) {
-    if (line.names[1].empty()) return "the Windows icon file name is empty";
-    options.output = line.names[1];
-  }
+  const std::string problem =
+      imageio::TakeFileNames(line.names, "icon file", "Windows icon file", options.input, options.output);
+  if (!problem.empty()) return problem;
   return options;
 }
 
-std::string DefaultOutputName(const std::string& input) {
-  return std::filesystem::path(input).replace_extension(".ico").string();
-}
+std::string DefaultOutputName(const std::string& input) { return imageio::WithExtension(input, ".ico"); }
 
 int PaletteIndexOf(int colour) {
   const auto& map = converter::kDirectMapA;
@@ -105,11 +97,7 @@ int RunTes2ico(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (const auto* problem = std::get_if<std::string>(&parsed)) return console.usageError(*problem);
   const Options& options = std::get<Options>(parsed);
   if (options.help) return console.show(kHelp);
-  if (options.version) {
-    const std::string version = "tes2ico (Tesserak) " TESSERAK_VERSION;
-    const char* const lines[] = {version.c_str()};
-    return console.show(lines);
-  }
+  if (options.version) return console.showVersion(TESSERAK_VERSION);
 
   int code = 0;
   const auto bytes = console.readInput(options.input, iconfile::kMaxIconFileSize, code);

@@ -21,6 +21,7 @@ using namespace tesserak;
 using tesserak::testing::Bgra;
 using tesserak::testing::BuildIco;
 using tesserak::testing::IcoImage;
+using tesserak::testing::PatternCells;
 using tesserak::testing::ReadBytes;
 using tesserak::testing::RunResult;
 using tesserak::testing::TempFolder;
@@ -57,14 +58,6 @@ iconfile::IconImage ReadIcon(const std::string& path) {
   const iconfile::ParseResult parsed = iconfile::Parse(ReadBytes(path));
   EXPECT_TRUE(parsed.ok()) << path;
   return parsed.image;
-}
-
-// An icon with every colour in it, and no two neighbouring cells alike.
-iconfile::IconCells PatternCells() {
-  iconfile::IconCells cells{};
-  for (int x = 0; x < 40; ++x)
-    for (int y = 0; y < 40; ++y) cells[x][y] = static_cast<std::int16_t>((3 * x + 7 * y) % 16);
-  return cells;
 }
 
 TEST(Png2tesColours, NearestColourAtTheBoundariesAndTies) {

@@ -13,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tesserak;
+using tesserak::testing::PatternCells;
 using tesserak::testing::ReadBytes;
 using tesserak::testing::RunResult;
 using tesserak::testing::TempFolder;
@@ -28,13 +29,6 @@ const int kWindowsColours[16][3] = {
     {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255}, {0, 255, 0},     {0, 255, 255},
     {255, 0, 0},   {255, 0, 255}, {255, 255, 0}, {255, 255, 255},
 };
-
-iconfile::IconCells PatternCells() {
-  iconfile::IconCells cells{};
-  for (int x = 0; x < 40; ++x)
-    for (int y = 0; y < 40; ++y) cells[x][y] = static_cast<std::int16_t>((5 * x + 3 * y) % 16);
-  return cells;
-}
 
 TEST(Tes2ico, TheIconReadsBackInTheStandardColoursWithTheBackColourTransparent) {
   TempFolder dir;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "icon_codec.h"
 #include "safe_file.h"
 
 namespace tesserak::testing {
@@ -74,6 +75,15 @@ inline int RunProgram(const std::string& program, const std::string& args, const
   const std::string command = "'" + program + "' " + args + " " + redirections;
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An icon with every colour in it, and no two neighbouring cells alike.
+inline iconfile::IconCells PatternCells() {
+  iconfile::IconCells cells{};
+  for (int x = 0; x < iconfile::kIconSide; ++x) {
+    for (int y = 0; y < iconfile::kIconSide; ++y) cells[x][y] = static_cast<std::int16_t>((3 * x + 7 * y) % 16);
+  }
+  return cells;
 }
 
 // Fails every write of data.
