@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 
   // png2tes's readers: PNG images of each colour type, alone and inside icon
   // files, and icon images of every bit depth with masks and alpha.
-  using tesserak::testing::PngSpec;
+  using tesserak::testing::PngLayout;
   const auto sample = [](int x, int y, int depth) { return static_cast<unsigned>((x * 7 + y * 3) % (1 << depth)); };
   struct Kind {
     const char* name;
@@ -83,20 +83,20 @@ int main(int argc, char** argv) {
                         {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false}, {"palette4", PNG_COLOR_TYPE_PALETTE, 4, false}};
   std::vector<std::uint8_t> pngEntry;
   for (const Kind& kind : kinds) {
-    PngSpec spec;
-    spec.width = 24;
-    spec.height = 20;
-    spec.colourType = kind.colourType;
-    spec.bitDepth = kind.depth;
-    spec.interlaced = kind.interlaced;
+    PngLayout layout;
+    layout.width = 24;
+    layout.height = 20;
+    layout.colourType = kind.colourType;
+    layout.bitDepth = kind.depth;
+    layout.interlaced = kind.interlaced;
     if (kind.colourType == PNG_COLOR_TYPE_PALETTE) {
-      for (int i = 0; i < 16; ++i) spec.palette.push_back({png_byte(i * 16), png_byte(255 - i * 16), png_byte(i * 5)});
-      spec.paletteAlpha = {0, 128, 255};
+      for (int i = 0; i < 16; ++i) layout.palette.push_back({png_byte(i * 16), png_byte(255 - i * 16), png_byte(i * 5)});
+      layout.paletteAlpha = {0, 128, 255};
     }
-    spec.samples = [&](int x, int y) {
+    layout.samples = [&](int x, int y) {
       return std::vector<unsigned>(static_cast<std::size_t>(tesserak::testing::ChannelsOf(kind.colourType)), sample(x, y, kind.depth));
     };
-    const auto png = tesserak::testing::MakePng(spec);
+    const auto png = tesserak::testing::MakePng(layout);
     Put(root / "picture_reader" / "seeds" / (std::string(kind.name) + ".png"), png);
     if (kind.colourType == PNG_COLOR_TYPE_RGB_ALPHA) pngEntry = png;
   }

@@ -21,7 +21,7 @@ using tesserak::testing::Bgra;
 using tesserak::testing::BuildIco;
 using tesserak::testing::IcoImage;
 using tesserak::testing::MakePng;
-using tesserak::testing::PngSpec;
+using tesserak::testing::PngLayout;
 
 unsigned Hash(int x, int y, int channel) {
   unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u ^ static_cast<unsigned>(channel) * 83492791u;
@@ -98,18 +98,18 @@ TEST(PngReader, EveryColourTypeAndBitDepthReadsAsRgba) {
     SCOPED_TRACE(c.name);
     const bool palette = c.colourType == PNG_COLOR_TYPE_PALETTE;
     const int channels = tesserak::testing::ChannelsOf(c.colourType);
-    PngSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.colourType = c.colourType;
-    spec.bitDepth = c.bitDepth;
-    spec.interlaced = c.interlaced;
+    PngLayout layout;
+    layout.width = kWidth;
+    layout.height = kHeight;
+    layout.colourType = c.colourType;
+    layout.bitDepth = c.bitDepth;
+    layout.interlaced = c.interlaced;
     const std::vector<unsigned> transparent = [&] {
       std::vector<unsigned> first;
       for (int ch = 0; ch < channels; ++ch) first.push_back(Sample(c, 0, 0, ch));
       return first;  // pixel (0, 0), so that at least one pixel matches
     }();
-    spec.samples = [&](int x, int y) {
+    layout.samples = [&](int x, int y) {
       std::vector<unsigned> samples;
       const bool copyFirst = c.tRNS && !palette && (x + y) % 5 == 0;
       for (int ch = 0; ch < channels; ++ch) samples.push_back(copyFirst ? transparent[ch] : Sample(c, x, y, ch));
@@ -117,20 +117,20 @@ TEST(PngReader, EveryColourTypeAndBitDepthReadsAsRgba) {
     };
     const int entries = palette ? 1 << c.bitDepth : 0;
     for (int i = 0; i < entries; ++i) {
-      spec.palette.push_back({static_cast<png_byte>(Hash(i, 1, 0)), static_cast<png_byte>(Hash(i, 2, 0)), static_cast<png_byte>(Hash(i, 3, 0))});
-      if (c.tRNS && i < entries / 2) spec.paletteAlpha.push_back(static_cast<png_byte>(Hash(i, 4, 0)));
+      layout.palette.push_back({static_cast<png_byte>(Hash(i, 1, 0)), static_cast<png_byte>(Hash(i, 2, 0)), static_cast<png_byte>(Hash(i, 3, 0))});
+      if (c.tRNS && i < entries / 2) layout.paletteAlpha.push_back(static_cast<png_byte>(Hash(i, 4, 0)));
     }
     if (c.tRNS && !palette) {
-      spec.transparentColour = true;
+      layout.transparentColour = true;
       if (channels == 1) {
-        spec.transparent.gray = static_cast<png_uint_16>(transparent[0]);
+        layout.transparent.gray = static_cast<png_uint_16>(transparent[0]);
       } else {
-        spec.transparent.red = static_cast<png_uint_16>(transparent[0]);
-        spec.transparent.green = static_cast<png_uint_16>(transparent[1]);
-        spec.transparent.blue = static_cast<png_uint_16>(transparent[2]);
+        layout.transparent.red = static_cast<png_uint_16>(transparent[0]);
+        layout.transparent.green = static_cast<png_uint_16>(transparent[1]);
+        layout.transparent.blue = static_cast<png_uint_16>(transparent[2]);
       }
     }
-    const std::vector<std::uint8_t> file = MakePng(spec);
+    const std::vector<std::uint8_t> file = MakePng(layout);
 
     const auto header = Expect(imageio::ReadPngHeader(file));
     EXPECT_EQ(header.width, kWidth);
@@ -142,11 +142,11 @@ TEST(PngReader, EveryColourTypeAndBitDepthReadsAsRgba) {
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
-        const std::vector<unsigned> s = spec.samples(x, y);
+        const std::vector<unsigned> s = layout.samples(x, y);
         Rgba want{};
         if (palette) {
-          const png_color& entry = spec.palette[s[0]];
-          want = {entry.red, entry.green, entry.blue, s[0] < spec.paletteAlpha.size() ? int{spec.paletteAlpha[s[0]]} : 255};
+          const png_color& entry = layout.palette[s[0]];
+          want = {entry.red, entry.green, entry.blue, s[0] < layout.paletteAlpha.size() ? int{layout.paletteAlpha[s[0]]} : 255};
         } else {
           const bool grey = channels <= 2;
           want.r = To8(c, s[0]);

@@ -11,7 +11,7 @@
 
 namespace tesserak::testing {
 
-struct PngSpec {
+struct PngLayout {
   int width = 1, height = 1;
   int colourType = PNG_COLOR_TYPE_RGB_ALPHA;
   int bitDepth = 8;
@@ -38,23 +38,23 @@ inline void AppendPng(png_structp png, png_bytep data, png_size_t length) {
   out->insert(out->end(), data, data + length);
 }
 
-inline std::vector<std::uint8_t> MakePng(const PngSpec& spec) {
+inline std::vector<std::uint8_t> MakePng(const PngLayout& layout) {
   std::vector<std::uint8_t> out;
-  const int channels = ChannelsOf(spec.colourType);
-  const std::size_t rowBytes = (static_cast<std::size_t>(spec.width) * channels * spec.bitDepth + 7) / 8;
-  std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(spec.height), std::vector<std::uint8_t>(rowBytes, 0));
-  for (int y = 0; y < spec.height; ++y) {
+  const int channels = ChannelsOf(layout.colourType);
+  const std::size_t rowBytes = (static_cast<std::size_t>(layout.width) * channels * layout.bitDepth + 7) / 8;
+  std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(layout.height), std::vector<std::uint8_t>(rowBytes, 0));
+  for (int y = 0; y < layout.height; ++y) {
     std::size_t bit = 0;
-    for (int x = 0; x < spec.width; ++x) {
-      for (const unsigned sample : spec.samples(x, y)) {
+    for (int x = 0; x < layout.width; ++x) {
+      for (const unsigned sample : layout.samples(x, y)) {
         auto& row = rows[static_cast<std::size_t>(y)];
-        if (spec.bitDepth == 16) {
+        if (layout.bitDepth == 16) {
           row[bit / 8] = static_cast<std::uint8_t>(sample >> 8);
           row[bit / 8 + 1] = static_cast<std::uint8_t>(sample);
         } else {
-          row[bit / 8] |= static_cast<std::uint8_t>(sample << (8 - spec.bitDepth - bit % 8));
+          row[bit / 8] |= static_cast<std::uint8_t>(sample << (8 - layout.bitDepth - bit % 8));
         }
-        bit += static_cast<std::size_t>(spec.bitDepth);
+        bit += static_cast<std::size_t>(layout.bitDepth);
       }
     }
   }
@@ -65,14 +65,14 @@ inline std::vector<std::uint8_t> MakePng(const PngSpec& spec) {
     throw std::runtime_error("libpng could not write the test picture");
   }
   png_set_write_fn(png, &out, AppendPng, nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), spec.bitDepth,
-               spec.colourType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height), layout.bitDepth,
+               layout.colourType, layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-  if (!spec.paletteAlpha.empty()) {
-    png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
-  } else if (spec.transparentColour) {
-    png_color_16 colour = spec.transparent;
+  if (!layout.palette.empty()) png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
+  if (!layout.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, layout.paletteAlpha.data(), static_cast<int>(layout.paletteAlpha.size()), nullptr);
+  } else if (layout.transparentColour) {
+    png_color_16 colour = layout.transparent;
     png_set_tRNS(png, info, nullptr, 0, &colour);
   }
   std::vector<png_bytep> pointers;
@@ -85,11 +85,11 @@ inline std::vector<std::uint8_t> MakePng(const PngSpec& spec) {
 
 // An 8-bit RGBA picture as a PNG file.
 inline std::vector<std::uint8_t> MakeRgbaPng(int width, int height, const std::function<std::vector<unsigned>(int, int)>& rgba) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.samples = rgba;
-  return MakePng(spec);
+  PngLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.samples = rgba;
+  return MakePng(layout);
 }
 
 }  // namespace tesserak::testing
