@@ -11,22 +11,13 @@ constexpr std::uint64_t kEntrySize = 16;
 constexpr std::uint64_t kBitmapHeaderSize = 40;
 constexpr int kMaxSide = 40;
 
-struct Rgb {
-  std::uint8_t red, green, blue;
-};
-
-// The two standard 16-colour palettes; they differ in entries 7 and 8 only.
-constexpr std::array<Rgb, 16> kReferencePalette1 = {{
-    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-    {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
-}};
-constexpr std::array<Rgb, 16> kReferencePalette2 = [] {
+// The second standard palette differs from the first in entries 7 and 8 only.
+constexpr std::array<PaletteRgb, 16> kReferencePalette2 = [] {
   auto palette = kReferencePalette1;
   std::swap(palette[7], palette[8]);
   return palette;
 }();
 
-constexpr std::array<std::int16_t, 16> kDirectMapA = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 constexpr std::array<std::int16_t, 16> kDirectMapB = {0, 4, 2, 6, 1, 5, 3, 8, 7, 12, 10, 14, 9, 13, 11, 15};
 
 // Colour number -> red, green, blue levels on the 0..63 scale.
@@ -99,7 +90,7 @@ int ColourFromRgb(int red, int green, int blue) {
 }
 
 DirectMap FindDirectMap(std::span<const std::uint8_t, 64> palette) {
-  const auto equals = [&](const std::array<Rgb, 16>& reference) {
+  const auto equals = [&](const std::array<PaletteRgb, 16>& reference) {
     for (std::size_t i = 0; i < reference.size(); ++i) {
       const std::uint8_t* entry = &palette[4 * i];
       if (entry[0] != reference[i].blue || entry[1] != reference[i].green || entry[2] != reference[i].red) return false;

@@ -4,6 +4,7 @@
 // every read is checked against the file's size.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,6 +19,18 @@ struct IcoHeader {
   std::uint16_t type = 0;   // 1 for an icon
   std::uint16_t count = 0;  // the number of images
 };
+
+struct PaletteRgb {
+  std::uint8_t red, green, blue;
+};
+
+// The standard 16-colour palette of Windows icons, and the colour number
+// direct map A gives each of its entries.
+inline constexpr std::array<PaletteRgb, 16> kReferencePalette1 = {{
+    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+    {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+}};
+inline constexpr std::array<std::int16_t, 16> kDirectMapA = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 // None when the file is shorter than the 6-byte header.
 std::optional<IcoHeader> ReadIcoHeader(FileBytes file);

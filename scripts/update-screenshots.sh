@@ -3,14 +3,16 @@
 # headless backend: it paints the application icons in the real editor and
 # saves them into data/icons/, and pictures the editor's screen for the README
 # (docs/screenshots/editor.png) and at start-up (docs/screenshots/startup.png). Then tes2png draws the README's icon picture
-# (docs/screenshots/app-icon.png). Run it after a change to the editor's look
-# or to the icon designs, and commit what changed.
+# (docs/screenshots/app-icon.png), and png2tes converts a desktop theme icon
+# plain and dithered for the README's before/after picture
+# (docs/screenshots/icon-in.png). Run it after a change to the editor's look,
+# to the icon designs or to png2tes, and commit what changed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh" test
 build=$root/build/screenshots
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERAK_TESTS=ON -DTESSERAK_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target editor_session tes2png >/dev/null
+cmake --build "$build" -j"$(nproc)" --target editor_session tes2png png2tes picture_row >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -19,4 +21,12 @@ mkdir -p "$root/docs/screenshots" "$root/data/icons"
 cp "$work"/tesserak-*.tes "$root/data/icons/"
 "$build/tes2png/tes2png" "$root/data/icons/tesserak-32.tes" "$root/docs/screenshots/app-icon.png" \
   --area 32x32 --scale 4 --transparent
+# A real 32 x 32 PNG icon, enlarged 8 times, beside its conversions.
+icon=/usr/share/icons/Adwaita/32x32/mimetypes/x-office-calendar.png
+"$build/png2tes/png2tes" "$icon" "$work/plain.TES"
+"$build/png2tes/png2tes" "$icon" "$work/dither.TES" --dither
+for kind in plain dither; do
+  "$build/tes2png/tes2png" "$work/$kind.TES" "$work/$kind.png" --area 32x32 --scale 8 --transparent
+done
+"$build/tests/tools/picture_row" "$root/docs/screenshots/icon-in.png" "$icon:8" "$work/plain.png" "$work/dither.png"
 git -C "$root" status --short -- data/icons docs/screenshots

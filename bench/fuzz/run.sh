@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Long fuzzing run of the four libFuzzer targets (icon file parser, Windows
-# icon decoder, the whole converter run, the whole tes2png run), or of those
-# named in FUZZ_TARGETS, each for FUZZ_SECONDS (default 600), all at once
+# Long fuzzing run of the libFuzzer targets (icon file parser, Windows
+# icon decoder, the whole converter run, the whole tes2png run, png2tes's
+# picture readers; or those named in FUZZ_TARGETS), each for FUZZ_SECONDS
+# (default 600), all at once
 # unless FUZZ_PARALLEL=0. Builds them with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer, seeds them from the tests' fixtures, and
 # prints one table: executions, speed, corpus growth and findings per target.
@@ -13,7 +14,7 @@ build=${1:-$root/build/fuzz}
 work=${2:-$build/long-run}
 seconds=${FUZZ_SECONDS:-600}
 parallel=${FUZZ_PARALLEL:-1}
-read -r -a targets <<<"${FUZZ_TARGETS:-icon_parser ico_decoder converter_run tes2png}"
+read -r -a targets <<<"${FUZZ_TARGETS:-icon_parser ico_decoder converter_run tes2png picture_reader}"
 "$root/scripts/deps.sh" test
 
 # The sanitizer flags of the test run, optimised, so that more inputs run.

@@ -1,6 +1,7 @@
 // Builds Windows icon files in the layout real ones have: header, directory,
 // then per image a 40-byte bitmap header (height doubled for the mask), the
-// palette, the pixel rows bottom first padded to 4 bytes, and the AND mask.
+// palette, the pixel rows bottom first padded to 4 bytes, and the AND mask;
+// or a PNG file in place of the bitmap.
 #pragma once
 
 #include <array>
@@ -20,6 +21,9 @@ struct IcoImage {
   int bits = 4;
   std::vector<Bgra> palette;              // 2^bits entries for bits <= 8
   std::function<int(int x, int y)> pixel;  // palette index, y = 0 the top row
+  std::function<Bgra(int x, int y)> colour = {};  // 24 and 32 bits; reserved is the alpha
+  std::function<bool(int x, int y)> masked = {};  // the AND mask bit; none: all clear
+  std::vector<std::uint8_t> png = {};             // written instead of the bitmap when not empty
 };
 
 inline void Put16(std::vector<std::uint8_t>& out, unsigned value) {
@@ -34,6 +38,7 @@ inline std::size_t RowStride(int width, int bits) { return (static_cast<std::siz
 
 // The bitmap of one image: header, palette, pixels and mask.
 inline std::vector<std::uint8_t> BitmapOf(const IcoImage& image) {
+  if (!image.png.empty()) return image.png;
   std::vector<std::uint8_t> out;
   const std::size_t stride = RowStride(image.width, image.bits);
   const std::size_t maskStride = RowStride(image.width, 1);
@@ -60,9 +65,23 @@ inline std::vector<std::uint8_t> BitmapOf(const IcoImage& image) {
         row[bit / 8] |= static_cast<std::uint8_t>(index << (8 - image.bits - bit % 8));
       }
     }
+    if (image.bits > 8 && image.colour) {
+      const std::size_t bytes = static_cast<std::size_t>(image.bits / 8);
+      for (int x = 0; x < image.width; ++x) {
+        const Bgra c = image.colour(x, y);
+        const std::uint8_t values[4] = {c.blue, c.green, c.red, c.reserved};
+        for (std::size_t i = 0; i < bytes && i < 4; ++i) row[x * bytes + i] = values[i];
+      }
+    }
     out.insert(out.end(), row.begin(), row.end());
   }
-  out.insert(out.end(), maskStride * image.height, 0);
+  for (int y = image.height - 1; y >= 0; --y) {
+    std::vector<std::uint8_t> row(maskStride, 0);
+    for (int x = 0; image.masked && x < image.width; ++x) {
+      if (image.masked(x, y)) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
+    out.insert(out.end(), row.begin(), row.end());
+  }
   return out;
 }
 

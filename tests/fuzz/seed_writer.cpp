@@ -1,5 +1,5 @@
-// Writes the seed corpora of the fuzz targets: icon files and Windows icon
-// files in the shapes the tests use.
+// Writes the seed corpora of the fuzz targets: icon files, Windows icon files
+// and PNG images in the shapes the tests use.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,6 +8,7 @@
 #include "fuzz_input.h"
 #include "ico_writer.h"
 #include "icon_codec.h"
+#include "png_maker.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ IcoImage Image(int width, int height, int bits) {
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const fs::path root = argv[1];
-  for (const char* target : {"icon_parser", "ico_decoder", "converter_run", "tes2png"}) {
+  for (const char* target : {"icon_parser", "ico_decoder", "converter_run", "tes2png", "picture_reader"}) {
     fs::create_directories(root / target / "seeds");
     fs::create_directories(root / target / "found");
   }
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     const auto bytes = BuildIco(images);
     Put(root / "ico_decoder" / "seeds" / name, bytes);
     Put(root / "converter_run" / "seeds" / name, runSeed(1, "", "", bytes));
+    Put(root / "picture_reader" / "seeds" / name, bytes);
   }
   const Bytes three = BuildIco(icons[4].second);
   Put(root / "converter_run" / "seeds" / "three-prompt.ico", runSeed(1, "", "x\n 2\n" + std::string(300, '9') + "\n2\n", three));
@@ -95,5 +97,48 @@ int main(int argc, char** argv) {
   Put(root / "tes2png" / "seeds" / "v1.tes", pictureSeed({"--area", "20x20"}, 1, v1));
   Put(root / "tes2png" / "seeds" / "itself.tes", pictureSeed({"--scale=2"}, 2, painted));
   Put(root / "tes2png" / "seeds" / "help.tes", pictureSeed({"--help"}, 0, painted));
+
+  // png2tes's readers: PNG images of each colour type, alone and inside icon
+  // files, and icon images of every bit depth with masks and alpha.
+  using tesserak::testing::PngLayout;
+  const auto sample = [](int x, int y, int depth) { return static_cast<unsigned>((x * 7 + y * 3) % (1 << depth)); };
+  struct Kind {
+    const char* name;
+    int colourType, depth;
+    bool interlaced;
+  };
+  const Kind kinds[] = {{"grey1", PNG_COLOR_TYPE_GRAY, 1, false}, {"grey16", PNG_COLOR_TYPE_GRAY, 16, true},
+                        {"greyalpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false}, {"rgb8", PNG_COLOR_TYPE_RGB, 8, true},
+                        {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false}, {"palette4", PNG_COLOR_TYPE_PALETTE, 4, false}};
+  std::vector<std::uint8_t> pngEntry;
+  for (const Kind& kind : kinds) {
+    PngLayout layout;
+    layout.width = 24;
+    layout.height = 20;
+    layout.colourType = kind.colourType;
+    layout.bitDepth = kind.depth;
+    layout.interlaced = kind.interlaced;
+    if (kind.colourType == PNG_COLOR_TYPE_PALETTE) {
+      for (int i = 0; i < 16; ++i) layout.palette.push_back({png_byte(i * 16), png_byte(255 - i * 16), png_byte(i * 5)});
+      layout.paletteAlpha = {0, 128, 255};
+    }
+    layout.samples = [&](int x, int y) {
+      return std::vector<unsigned>(static_cast<std::size_t>(tesserak::testing::ChannelsOf(kind.colourType)), sample(x, y, kind.depth));
+    };
+    const auto png = tesserak::testing::MakePng(layout);
+    Put(root / "picture_reader" / "seeds" / (std::string(kind.name) + ".png"), png);
+    if (kind.colourType == PNG_COLOR_TYPE_RGB_ALPHA) pngEntry = png;
+  }
+  const auto colour = [](int x, int y) {
+    return tesserak::testing::Bgra{std::uint8_t(x * 9), std::uint8_t(y * 11), std::uint8_t(x ^ y), std::uint8_t(x * 20)};
+  };
+  const auto mask = [](int x, int y) { return (x + y) % 3 == 0; };
+  IcoImage png{24, 20, 32, {}, {}, {}, {}, pngEntry};
+  IcoImage rgb{16, 16, 24, {}, {}, colour, mask, {}};
+  IcoImage rgba{32, 32, 32, {}, {}, colour, mask, {}};
+  IcoImage masked4 = Image(16, 16, 4);
+  masked4.masked = mask;
+  Put(root / "picture_reader" / "seeds" / "depths.ico", BuildIco({masked4, rgb, rgba, png}));
+  Put(root / "picture_reader" / "seeds" / "large.ico", BuildIco({IcoImage{64, 48, 24, {}, {}, colour, mask, {}}}));
   return 0;
 }

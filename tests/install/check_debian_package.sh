@@ -18,7 +18,8 @@ deb=${debs[0]}
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libpng16-16; do [[ $depends == *"$lib "* ]] || fail "Depends lacks $lib: $depends"; done
 contents=$(dpkg-deb -c "$deb")
-wanted=(./usr/bin/ico2tes ./usr/bin/tes2png ./usr/share/mime/packages/tesserak.xml ./usr/share/man/man1/tes2png.1.gz)
+wanted=(./usr/bin/ico2tes ./usr/bin/tes2png ./usr/bin/png2tes ./usr/bin/tes2ico ./usr/share/mime/packages/tesserak.xml
+        ./usr/share/man/man1/tes2png.1.gz ./usr/share/man/man1/png2tes.1.gz ./usr/share/man/man1/tes2ico.1.gz)
 if [[ $with_editor == 1 ]]; then
   [[ $depends == *"libsdl2-2.0-0 "* ]] || fail "Depends lacks libsdl2: $depends"
   wanted+=(./usr/bin/tesserak ./usr/share/applications/tesserak.desktop

@@ -12,7 +12,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 DESTDIR="$stage" cmake --install "$build" >/dev/null
 root="$stage$prefix"
 
-expected=(bin/ico2tes bin/tes2png share/man/man1/ico2tes.1.gz share/man/man1/tes2png.1.gz
+expected=(bin/ico2tes bin/tes2png bin/png2tes bin/tes2ico share/man/man1/ico2tes.1.gz share/man/man1/tes2png.1.gz
+          share/man/man1/png2tes.1.gz share/man/man1/tes2ico.1.gz
           share/mime/packages/tesserak.xml share/doc/tesserak/README.md share/doc/tesserak/file-format.md)
 if [[ $with_editor == 1 ]]; then
   expected+=(bin/tesserak share/man/man1/tesserak.1.gz share/applications/tesserak.desktop)
@@ -34,6 +35,11 @@ code=$?
 set -e
 [[ $code == 255 ]] || fail "ico2tes without arguments ended with $code"
 grep -q '^Usage: ico2tes filename.ICO \[Icon Index\]$' "$stage/usage.txt" || fail "ico2tes usage text"
+# The way out and back in: tes2ico, then png2tes on the Windows icon.
+"$root/bin/tes2ico" "$source/data/icons/tesserak-32.tes" "$stage/icon.ico" --area 32x32 || fail "installed tes2ico"
+file "$stage/icon.ico" | grep -q 'MS Windows icon resource - 1 icon, 32x32, 16 colors' || fail "tes2ico wrote $(file "$stage/icon.ico")"
+"$root/bin/png2tes" "$stage/icon.ico" "$stage/back.TES" || fail "installed png2tes"
+"$root/bin/png2tes" --version | grep -q '^png2tes (Tesserak) ' || fail "png2tes --version"
 
 # Manual pages: well-formed man(7) without a single warning.
 for page in "$root"/share/man/man1/*.1.gz; do

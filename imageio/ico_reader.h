@@ -1,0 +1,32 @@
+// Windows icon files (".ICO"), every image the format holds: bitmaps of 1, 4,
+// 8, 24 and 32 bits per pixel with their AND mask, and PNG-compressed images.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "picture.h"
+
+namespace tesserak::imageio {
+
+struct IcoEntry {
+  int index = 0;              // counted from 1
+  int width = 0, height = 0;  // as the image itself gives them
+  int bitsPerPixel = 0;
+  bool png = false;
+  std::uint32_t offset = 0;    // where the image starts in the file
+  std::uint32_t size = 0;      // the directory's byte count
+  std::optional<Failure> problem;  // why the image cannot be read, if it cannot
+};
+
+// The directory: one entry per image, each described from its own header.
+// Fails only when the header or the directory itself is cut short.
+Result<std::vector<IcoEntry>> ReadIcoDirectory(Bytes file);
+
+// One image as RGBA. A bitmap pixel is transparent where its AND mask bit is
+// set; a 32-bit bitmap uses its alpha channel instead, unless every alpha is
+// 0. A picture wider or higher than maxSide is refused before decoding.
+Result<Picture> DecodeIcoEntry(Bytes file, const IcoEntry& entry, int maxSide = kMaxSide);
+
+}  // namespace tesserak::imageio

@@ -1,0 +1,49 @@
+// Pictures read from PNG and Windows icon files, and why a file gives none.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tesserak::imageio {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// 8-bit red, green, blue and alpha per pixel, rows top first, no padding.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+
+  const std::uint8_t* at(int x, int y) const {
+    return rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+  }
+};
+
+// The largest input file and the largest picture side read; larger ones are
+// refused before any pixel is decoded.
+inline constexpr std::size_t kMaxInputSize = 64 * 1024 * 1024;
+inline constexpr int kMaxSide = 16384;
+
+struct Failure {
+  enum class Kind {
+    kDamaged,      // not a readable file of its format, or cut short
+    kUnsupported,  // a kind of image the reader does not take
+    kTooLarge,     // wider or higher than the limit
+  };
+  Kind kind = Kind::kDamaged;
+  std::string reason;  // completes "FILE ...": "is damaged: ...", "is ..."
+};
+
+template <typename T>
+using Result = std::variant<T, Failure>;
+
+enum class Format { kUnknown, kPng, kIco };
+
+// What the first bytes say: the PNG signature, or a Windows icon file header
+// (reserved 0, type 1, at least one image).
+Format Identify(Bytes file);
+
+}  // namespace tesserak::imageio

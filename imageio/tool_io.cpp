@@ -1,0 +1,156 @@
+#include "tool_io.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+
+#include "same_file.h"
+
+namespace tesserak::imageio {
+namespace {
+
+std::string SizeText(std::size_t bytes) {
+  return bytes % (1024 * 1024) == 0 ? std::to_string(bytes / (1024 * 1024)) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const struct option* longOptions) {
+  CommandLine line;
+  std::vector<std::string> copies;
+  copies.reserve(args.size() + 1);
+  copies.emplace_back("program");
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& copy : copies) argv.push_back(copy.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copies.size());
+
+  optind = 0;  // a fresh scan
+  opterr = 0;
+  for (;;) {
+    int index = -1;
+    const int code = getopt_long(argc, argv.data(), ":", longOptions, &index);
+    if (code == -1) break;
+    const std::string arg = argv[optind - 1] ? argv[optind - 1] : "";
+    if (code == '?') {
+      line.problem = "unknown option '" + arg + "'";
+      return line;
+    }
+    if (code == ':') {
+      line.problem = arg + " needs a value";
+      return line;
+    }
+    line.options.emplace_back(code, optarg ? optarg : "");
+  }
+  for (int i = optind; i < argc; ++i) line.names.emplace_back(argv[static_cast<std::size_t>(i)]);
+  return line;
+}
+
+std::string TakeFileNames(const std::vector<std::string>& names, std::string_view inputWords,
+                          std::string_view outputWords, std::string& input, std::string& output) {
+  if (names.empty()) return "no " + std::string(inputWords) + " given";
+  if (names.size() > 2) return "too many file names, from '" + names[2] + "' on";
+  if (names[0].empty()) return "the " + std::string(inputWords) + " name is empty";
+  if (names.size() == 2 && names[1].empty()) return "the " + std::string(outputWords) + " name is empty";
+  input = names[0];
+  if (names.size() == 2) output = names[1];
+  return {};
+}
+
+std::string WithExtension(const std::string& name, std::string_view extension) {
+  return std::filesystem::path(name).replace_extension(extension).string();
+}
+
+std::optional<int> ParseNumber(std::string_view text, int first, int last) {
+  if (text.empty() || text.size() > 6 || text.front() < '0' || text.front() > '9') return std::nullopt;
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < first || value > last) return std::nullopt;
+  return value;
+}
+
+std::optional<std::pair<int, int>> ParseArea(std::string_view text) {
+  const std::size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto width = ParseNumber(text.substr(0, x), 1, iconfile::kIconSide);
+  const auto height = ParseNumber(text.substr(x + 1), 1, iconfile::kIconSide);
+  if (!width || !height) return std::nullopt;
+  return std::pair{*width, *height};
+}
+
+std::string_view ParseProblemText(iconfile::ParseError error) {
+  switch (error) {
+    case iconfile::ParseError::kBadSignature:
+      return "is not a Tesserak icon file (no icon file signature line)";
+    case iconfile::ParseError::kTruncated:
+      return "is damaged: the file ends before its last cell";
+    case iconfile::ParseError::kValueOutOfRange:
+      return "is damaged: it holds a colour outside 0-15";
+    case iconfile::ParseError::kNone:
+      break;
+  }
+  return "is damaged";
+}
+
+int Console::fail(int code, const std::string& line) {
+  err_ << program_ << ": " << line << '\n';
+  err_.flush();
+  return code;
+}
+
+int Console::usageError(const std::string& problem) {
+  return fail(kExitUsage, problem + " (usage: " + usage_ + ")");
+}
+
+int Console::show(std::span<const char* const> lines) {
+  for (const char* line : lines) out_ << line << '\n';
+  out_.flush();
+  if (!out_) return fail(kExitCannotWrite, "cannot write to standard output");
+  return kExitWritten;
+}
+
+int Console::showVersion(std::string_view version) {
+  const std::string line = program_ + " (Tesserak) " + std::string(version);
+  const char* const lines[] = {line.c_str()};
+  return show(lines);
+}
+
+std::optional<std::vector<std::uint8_t>> Console::readInput(const std::string& name, std::size_t limit, int& code) {
+  errno = 0;
+  iconfile::ReadResult read = iconfile::ReadFileBounded(name, limit);
+  const int readError = errno;
+  if (read.status == iconfile::ReadStatus::kOk) return std::move(read.bytes);
+
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(name, ec);
+  if (read.status == iconfile::ReadStatus::kDamaged && std::filesystem::is_regular_file(status)) {
+    const std::uintmax_t size = std::filesystem::file_size(name, ec);
+    if (!ec && size > limit) {
+      code = fail(kExitRefused, name + " is larger than the " + SizeText(limit) + " read");
+      return std::nullopt;
+    }
+  }
+  std::string reason;
+  if (std::filesystem::is_directory(status)) {
+    reason = "it is a folder";
+  } else if (read.status == iconfile::ReadStatus::kDamaged) {
+    reason = std::filesystem::is_regular_file(status) ? "a read error" : "it is not a regular file";
+  } else {
+    reason = std::strerror(readError != 0 ? readError : ENOENT);
+  }
+  code = fail(kExitCannotOpen, "cannot open " + name + ": " + reason);
+  return std::nullopt;
+}
+
+int Console::writeOutput(const std::string& output, const std::string& input, std::span<const std::uint8_t> bytes,
+                         iconfile::FileOps& fileOps) {
+  if (IsSameFile(output, input)) return fail(kExitCannotWrite, "cannot write " + output + ": it is the input file");
+  const iconfile::WriteResult written = iconfile::WriteFileSafely(output, bytes, fileOps);
+  if (!written.ok) return fail(kExitCannotWrite, "cannot write " + output + ": " + std::strerror(written.error));
+  return kExitWritten;
+}
+
+}  // namespace tesserak::imageio

@@ -1,0 +1,232 @@
+#include "png2tes.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "cells.h"
+#include "png_reader.h"
+#include "tool_io.h"
+
+#ifndef TESSERAK_VERSION
+#define TESSERAK_VERSION "unknown"
+#endif
+
+namespace tesserak::png2tes {
+namespace {
+
+using imageio::Failure;
+
+constexpr int kSide = iconfile::kIconSide;
+constexpr std::string_view kUsage = "png2tes IN [OUT.TES] [--index N] [--back C] [--scale N] [--fit] [--dither]";
+
+const char* const kHelp[] = {
+    "Usage: png2tes IN [OUT.TES] [--index N] [--back C] [--scale N] [--fit] [--dither]",
+    "Writes a PNG image, or one image of a Windows icon file, as a Tesserak icon file.",
+    "",
+    "  IN           a PNG image or a Windows icon file (.ico)",
+    "  OUT.TES      the icon file to write; default: IN with the extension .TES",
+    "  --index N    the image of an icon file, from 1; default: the largest of at",
+    "               most 40 x 40, the deepest of those",
+    "  --back C     the back colour, 0 to 15; default: 7, or the lowest colour the",
+    "               picture does not use when it uses 7",
+    "  --scale N    N x N pixels are one cell, N from 1 to 64 (undoes tes2png --scale)",
+    "  --fit        reduce a picture larger than 40 x 40 to fit, keeping its shape",
+    "  --dither     error diffusion instead of the nearest colour",
+    "  --help       show this text",
+    "  --version    show the version",
+    "",
+    "Exit codes: 0 written, 1 the input cannot be opened, 2 it is not a PNG image or",
+    "an icon file, is damaged or holds an image of a kind not read, 3 the icon file",
+    "cannot be written, 4 wrong command line, 5 the picture is too large, not a",
+    "multiple of --scale, or the icon file has no such image.",
+};
+
+enum OptionCode { kIndex = 256, kBack, kScale, kFit, kDither, kHelpOption, kVersion };
+
+const struct option kLongOptions[] = {
+    {"index", required_argument, nullptr, kIndex}, {"back", required_argument, nullptr, kBack},
+    {"scale", required_argument, nullptr, kScale}, {"fit", no_argument, nullptr, kFit},
+    {"dither", no_argument, nullptr, kDither},     {"help", no_argument, nullptr, kHelpOption},
+    {"version", no_argument, nullptr, kVersion},   {nullptr, 0, nullptr, 0},
+};
+
+std::string SizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+int ExitCodeOf(const Failure& failure) {
+  return failure.kind == Failure::Kind::kTooLarge ? imageio::kExitRefused : imageio::kExitDamaged;
+}
+
+}  // namespace
+
+std::variant<Options, std::string> ParseArguments(const std::vector<std::string>& args) {
+  const imageio::CommandLine line = imageio::ParseCommandLine(args, kLongOptions);
+  if (!line.problem.empty()) return line.problem;
+  Options options;
+  for (const auto& [code, value] : line.options) {
+    switch (code) {
+      case kIndex: {
+        const auto index = imageio::ParseNumber(value, 1, 65535);
+        if (!index) return "the image index must be a whole number from 1 to 65535, not '" + value + "'";
+        options.index = *index;
+        break;
+      }
+      case kBack: {
+        const auto back = imageio::ParseNumber(value, 0, 15);
+        if (!back) return "the back colour must be a colour number from 0 to 15, not '" + value + "'";
+        options.back = *back;
+        break;
+      }
+      case kScale: {
+        const auto scale = imageio::ParseNumber(value, 1, kMaxScale);
+        if (!scale) return "the scale must be a whole number from 1 to 64, not '" + value + "'";
+        options.scale = *scale;
+        break;
+      }
+      case kFit: options.fit = true; break;
+      case kDither: options.dither = true; break;
+      case kHelpOption: options.help = true; break;
+      case kVersion: options.version = true; break;
+    }
+  }
+  if (options.help || options.version) return options;
+  const std::string problem = imageio::TakeFileNames(line.names, "input file", "icon file", options.input, options.output);
+  if (!problem.empty()) return problem;
+  return options;
+}
+
+std::string DefaultOutputName(const std::string& input) { return imageio::WithExtension(input, ".TES"); }
+
+const imageio::IcoEntry* ChooseEntry(const std::vector<imageio::IcoEntry>& entries, int scale, bool fit) {
+  const auto area = [](const imageio::IcoEntry& e) { return static_cast<long long>(e.width) * e.height; };
+  const imageio::IcoEntry* largestFitting = nullptr;
+  const imageio::IcoEntry* smallest = nullptr;
+  for (const imageio::IcoEntry& entry : entries) {
+    if (entry.problem) continue;
+    const bool fits = entry.width <= kSide * scale && entry.height <= kSide * scale;
+    if (fits && (!largestFitting || area(entry) > area(*largestFitting) ||
+                 (area(entry) == area(*largestFitting) && entry.bitsPerPixel > largestFitting->bitsPerPixel))) {
+      largestFitting = &entry;
+    }
+    if (!smallest || area(entry) < area(*smallest) ||
+        (area(entry) == area(*smallest) && entry.bitsPerPixel > smallest->bitsPerPixel)) {
+      smallest = &entry;
+    }
+  }
+  if (largestFitting) return largestFitting;
+  return fit ? smallest : nullptr;
+}
+
+std::pair<int, int> CellSize(int width, int height, int scale) {
+  const int columns = width / scale;
+  const int rows = height / scale;
+  if (columns <= kSide && rows <= kSide) return {columns, rows};
+  // The longer side becomes 40, the other keeps the proportion, rounded.
+  const auto fitted = [](long long side, long long longer) {
+    return static_cast<int>(std::max(1LL, (side * kSide * 2 + longer) / (2 * longer)));
+  };
+  if (columns >= rows) return {kSide, fitted(rows, columns)};
+  return {fitted(columns, rows), kSide};
+}
+
+Icon ConvertPicture(const imageio::Picture& picture, const Options& options) {
+  const auto [columns, rows] = CellSize(picture.width, picture.height, options.scale);
+  const imageio::Picture resampled = columns == picture.width && rows == picture.height
+                                         ? imageio::Picture{}
+                                         : Resample(picture, columns, rows);
+  const imageio::Picture& cellPicture = resampled.rgba.empty() ? picture : resampled;
+  const ColourGrid grid = options.dither ? DitheredColours(cellPicture) : NearestColours(cellPicture);
+  Icon icon;
+  icon.backColour = options.back ? *options.back : DefaultBackColour(grid);
+  icon.cells = PlaceCells(grid, icon.backColour);
+  return icon;
+}
+
+int RunPng2tes(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               iconfile::FileOps& fileOps) {
+  imageio::Console console("png2tes", kUsage, out, err);
+  const auto parsed = ParseArguments(args);
+  if (const auto* problem = std::get_if<std::string>(&parsed)) return console.usageError(*problem);
+  const Options& options = std::get<Options>(parsed);
+  if (options.help) return console.show(kHelp);
+  if (options.version) return console.showVersion(TESSERAK_VERSION);
+
+  const std::string& input = options.input;
+  int code = 0;
+  const auto bytes = console.readInput(input, imageio::kMaxInputSize, code);
+  if (!bytes) return code;
+  const imageio::Bytes file(*bytes);
+
+  // The picture's size first, so that nothing too large is decoded.
+  const imageio::Format format = imageio::Identify(file);
+  int width = 0, height = 0;
+  std::vector<imageio::IcoEntry> entries;
+  const imageio::IcoEntry* entry = nullptr;
+  if (format == imageio::Format::kPng) {
+    const auto header = imageio::ReadPngHeader(file);
+    if (const auto* failure = std::get_if<Failure>(&header)) return console.fail(ExitCodeOf(*failure), input + " " + failure->reason);
+    if (options.index > 1) {
+      return console.fail(imageio::kExitRefused, input + " is a PNG image, which holds one picture: there is no image " +
+                                                     std::to_string(options.index));
+    }
+    width = std::get<imageio::PngHeader>(header).width;
+    height = std::get<imageio::PngHeader>(header).height;
+  } else if (format == imageio::Format::kIco) {
+    auto directory = imageio::ReadIcoDirectory(file);
+    if (const auto* failure = std::get_if<Failure>(&directory)) return console.fail(ExitCodeOf(*failure), input + " " + failure->reason);
+    entries = std::move(std::get<std::vector<imageio::IcoEntry>>(directory));
+    if (options.index > 0) {
+      if (static_cast<std::size_t>(options.index) > entries.size()) {
+        return console.fail(imageio::kExitRefused, input + " holds " + std::to_string(entries.size()) +
+                                                       (entries.size() == 1 ? " image" : " images") +
+                                                       ": there is no image " + std::to_string(options.index));
+      }
+      entry = &entries[static_cast<std::size_t>(options.index) - 1];
+      if (entry->problem) return console.fail(ExitCodeOf(*entry->problem), input + " " + entry->problem->reason);
+    } else {
+      entry = ChooseEntry(entries, options.scale, options.fit);
+      if (!entry) {
+        const imageio::IcoEntry* any = ChooseEntry(entries, options.scale, true);
+        if (!any) {
+          const Failure& first = *entries.front().problem;  // every image has a problem
+          return console.fail(ExitCodeOf(first), input + " " + first.reason);
+        }
+        return console.fail(imageio::kExitRefused,
+                            input + " holds no image of at most " + SizeText(kSide * options.scale, kSide * options.scale) +
+                                " pixels (the smallest is " + SizeText(any->width, any->height) +
+                                "); use --fit to reduce one, --index to choose it");
+      }
+    }
+    width = entry->width;
+    height = entry->height;
+  } else {
+    return console.fail(imageio::kExitDamaged, input + " is neither a PNG image nor a Windows icon file");
+  }
+
+  const std::string picture = entry ? input + " image " + std::to_string(entry->index) : input;
+  if (width > imageio::kMaxSide || height > imageio::kMaxSide) {
+    return console.fail(imageio::kExitRefused, picture + " is " + SizeText(width, height) + " pixels, more than the " +
+                                                   SizeText(imageio::kMaxSide, imageio::kMaxSide) + " read");
+  }
+  if (width % options.scale != 0 || height % options.scale != 0) {
+    return console.fail(imageio::kExitRefused, picture + " is " + SizeText(width, height) +
+                                                   " pixels, not a multiple of --scale " + std::to_string(options.scale));
+  }
+  const int columns = width / options.scale, rows = height / options.scale;
+  if ((columns > kSide || rows > kSide) && !options.fit) {
+    const std::string cells = options.scale > 1 ? " (" + SizeText(columns, rows) + " cells at --scale " +
+                                                      std::to_string(options.scale) + ")"
+                                                : "";
+    return console.fail(imageio::kExitRefused, picture + " is " + SizeText(width, height) + " pixels" + cells +
+                                                   ", larger than the 40 x 40 cells of an icon; use --fit to reduce it");
+  }
+
+  const auto decoded = entry ? imageio::DecodeIcoEntry(file, *entry) : imageio::DecodePng(file);
+  if (const auto* failure = std::get_if<Failure>(&decoded)) return console.fail(ExitCodeOf(*failure), input + " " + failure->reason);
+  const Icon icon = ConvertPicture(std::get<imageio::Picture>(decoded), options);
+
+  const std::string output = options.output.empty() ? DefaultOutputName(input) : options.output;
+  const std::vector<std::uint8_t> iconFile = iconfile::Serialize(static_cast<std::int16_t>(icon.backColour), icon.cells);
+  return console.writeOutput(output, input, iconFile, fileOps);
+}
+
+}  // namespace tesserak::png2tes

@@ -1,0 +1,10 @@
+// tes2ico: writes an icon file as a Windows icon file.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tes2ico.h"
+
+int main(int argc, char** argv) {
+  return tesserak::tes2ico::RunTes2ico(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+}

@@ -1,0 +1,45 @@
+// tes2ico: a Tesserak icon file as a 16-colour Windows icon file. The whole
+// run is a function over its arguments and streams, so that tests drive it
+// in-process.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "icon_codec.h"
+#include "safe_file.h"
+
+namespace tesserak::tes2ico {
+
+struct Options {
+  std::string input;
+  std::string output;  // empty: the input's name with the extension .ico
+  int areaWidth = iconfile::kIconSide;  // only the top-left cells of this area
+  int areaHeight = iconfile::kIconSide;
+  bool help = false;
+  bool version = false;
+};
+
+// The options, or the one line that says what is wrong with them.
+std::variant<Options, std::string> ParseArguments(const std::vector<std::string>& args);
+
+// The name written when none is given: the input's with the extension .ico.
+std::string DefaultOutputName(const std::string& input);
+
+// The standard Windows palette entry that ico2tes turns back into each
+// colour number.
+int PaletteIndexOf(int colour);
+
+// The icon file: one image of the top-left area, 4 bits per pixel in the
+// standard palette, the back colour transparent through the AND mask.
+std::vector<std::uint8_t> EncodeIcon(const iconfile::IconImage& icon, int areaWidth, int areaHeight);
+
+// The run, with the arguments after the program name; returns the exit code.
+// Help and version go to out, every failure is one line on err.
+int RunTes2ico(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               iconfile::FileOps& fileOps = iconfile::SystemFileOps());
+
+}  // namespace tesserak::tes2ico
