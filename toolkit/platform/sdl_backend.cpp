@@ -205,6 +205,8 @@ bool SdlBackend::open(std::string& error) {
   }
   fullScreen_ = false;
   buttons_ = 0;
+  pointerInWindow_ = false;
+  pointerDrawn_ = false;
   shownScreen_ = nullptr;
   shownDac_ = nullptr;
   windowChanged();
@@ -237,11 +239,14 @@ bool SdlBackend::pumpEvents(InputSink& sink) {
   bool delivered = false;
   bool exposed = false;
   SDL_Event e;
+  const bool wasInWindow = pointerInWindow_;
   auto reportMouse = [&](int wx, int wy) {
     MouseState s;
     s.buttons = buttons_;
     WindowToScreen(layout_, wx, wy, s.x, s.y);
     sink.mouse.report(s);
+    reportedX_ = s.x;
+    reportedY_ = s.y;
     delivered = true;
   };
   while (SDL_PollEvent(&e)) {
@@ -258,6 +263,8 @@ bool SdlBackend::pumpEvents(InputSink& sink) {
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED: windowChanged(); break;
           case SDL_WINDOWEVENT_EXPOSED: exposed = true; break;
+          case SDL_WINDOWEVENT_ENTER: pointerInWindow_ = true; break;
+          case SDL_WINDOWEVENT_LEAVE: pointerInWindow_ = false; break;
           default: break;
         }
         break;
@@ -277,6 +284,8 @@ bool SdlBackend::pumpEvents(InputSink& sink) {
                                               ((e.motion.state & SDL_BUTTON_RMASK) ? mouse_button::kRight : 0) |
                                               ((e.motion.state & SDL_BUTTON_MMASK) ? mouse_button::kMiddle : 0));
         reportMouse(e.motion.x, e.motion.y);
+        // A drag that holds the pointer keeps reporting it outside the window.
+        pointerInWindow_ = insideWindow(e.motion.x, e.motion.y);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -297,8 +306,11 @@ bool SdlBackend::pumpEvents(InputSink& sink) {
   }
   if (needsFullRedraw_) {
     redrawAll();
-  } else if (exposed && surface_) {
-    SDL_UpdateWindowSurface(window_);
+  } else {
+    // The drawn pointer goes with the real one: gone while it is outside the
+    // window, back where it enters. The program's pointer is not changed.
+    if (pointerInWindow_ != wasInWindow) redrawPointer(shownPointer_ && pointerInWindow_, reportedX_, reportedY_);
+    if (exposed && surface_) SDL_UpdateWindowSurface(window_);
   }
   return delivered;
 }
@@ -381,7 +393,39 @@ bool SdlBackend::convert(const Rect& r, std::vector<int>& windowRects) {
   return true;
 }
 
+bool SdlBackend::insideWindow(int wx, int wy) const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return wx >= 0 && wy >= 0 && wx < w && wy < h;
+}
+
+void SdlBackend::redrawPointer(bool show, int px, int py) {
+  if (!surface_ || !shownScreen_) return;
+  if (!pointerDrawn_ && !show) return;
+  if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+  std::vector<int> windowRects;
+  if (pointerDrawn_) convert(PointerRect(pointerDrawnX_, pointerDrawnY_), windowRects);
+  pointerDrawn_ = false;
+  if (show) {
+    convert(PointerRect(px, py), windowRects);
+    drawPointer(px, py);
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  updateRects(windowRects);
+}
+
+void SdlBackend::updateRects(const std::vector<int>& windowRects) {
+  std::vector<SDL_Rect> rects;
+  for (std::size_t i = 0; i + 3 < windowRects.size(); i += 4) {
+    rects.push_back(SDL_Rect{windowRects[i], windowRects[i + 1], windowRects[i + 2], windowRects[i + 3]});
+  }
+  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+}
+
 void SdlBackend::drawPointer(int px, int py) {
+  pointerDrawn_ = true;
+  pointerDrawnX_ = px;
+  pointerDrawnY_ = py;
   const int s = layout_.scale;
   const std::uint32_t outline = palette_[0], fill = palette_[15];
   rowBuffer_.assign(static_cast<std::size_t>(s), 0);
@@ -413,12 +457,13 @@ void SdlBackend::redrawAll() {
     if (shownDac_) loadPalette(*shownDac_);
   }
   needsFullRedraw_ = false;
+  pointerDrawn_ = false;
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
   if (shownScreen_) {
     std::vector<int> ignored;
     convert(Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1}, ignored);
-    if (shownPointer_) drawPointer(shownPointerX_, shownPointerY_);
+    if (shownPointer_ && pointerInWindow_) drawPointer(shownPointerX_, shownPointerY_);
   }
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   SDL_UpdateWindowSurface(window_);
@@ -426,8 +471,8 @@ void SdlBackend::redrawAll() {
 
 void SdlBackend::present(const Frame& frame) {
   if (!window_) return;
-  const bool hadPointer = shownScreen_ && shownPointer_;
-  const Rect oldPointer = PointerRect(shownPointerX_, shownPointerY_);
+  const bool hadPointer = shownScreen_ && pointerDrawn_;
+  const Rect oldPointer = PointerRect(pointerDrawnX_, pointerDrawnY_);
   shownScreen_ = &frame.screen;
   shownDac_ = &frame.dac;
   shownPointer_ = frame.pointerVisible;
@@ -439,23 +484,20 @@ void SdlBackend::present(const Frame& frame) {
     return;
   }
 
+  const bool showPointer = frame.pointerVisible && pointerInWindow_;
   std::vector<Rect> regions = frame.damage;
   if (regions.size() > kMaxUpdateRects) regions = {BoundingBox(regions)};
   if (hadPointer) regions.push_back(oldPointer);
-  if (frame.pointerVisible) regions.push_back(PointerRect(frame.pointerX, frame.pointerY));
+  if (showPointer) regions.push_back(PointerRect(frame.pointerX, frame.pointerY));
   if (regions.empty()) return;
 
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   std::vector<int> windowRects;
   for (const Rect& r : regions) convert(r, windowRects);
-  if (frame.pointerVisible) drawPointer(frame.pointerX, frame.pointerY);
+  pointerDrawn_ = false;
+  if (showPointer) drawPointer(frame.pointerX, frame.pointerY);
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-
-  std::vector<SDL_Rect> rects;
-  for (std::size_t i = 0; i + 3 < windowRects.size(); i += 4) {
-    rects.push_back(SDL_Rect{windowRects[i], windowRects[i + 1], windowRects[i + 2], windowRects[i + 3]});
-  }
-  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  updateRects(windowRects);
 }
 
 void SdlBackend::waitUntil(Nanos deadline) {

@@ -69,6 +69,10 @@ class SdlBackend : public Backend {
   // window coordinates, clipped to the surface (empty when nothing is visible).
   bool convert(const Rect& r, std::vector<int>& windowRects);
   void drawPointer(int px, int py);
+  // Takes the drawn pointer off the window and, when show is set, draws it at (px, py).
+  void redrawPointer(bool show, int px, int py);
+  void updateRects(const std::vector<int>& windowRects);
+  bool insideWindow(int wx, int wy) const;
   void redrawAll();
   void loadPalette(const ColourDac& dac);
 
@@ -88,6 +92,11 @@ class SdlBackend : public Backend {
   const ColourDac* shownDac_ = nullptr;
   bool shownPointer_ = false;
   int shownPointerX_ = 0, shownPointerY_ = 0;
+  // Whether the real pointer is over the window, and where ours is drawn.
+  bool pointerInWindow_ = false;
+  bool pointerDrawn_ = false;
+  int pointerDrawnX_ = 0, pointerDrawnY_ = 0;
+  int reportedX_ = 0, reportedY_ = 0;  // the last position handed to the mouse driver
   std::array<std::uint32_t, 16> palette_{};
   std::vector<std::uint32_t> rowBuffer_;
 };
