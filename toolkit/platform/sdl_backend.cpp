@@ -1,15 +1,20 @@
 #include "sdl_backend.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "codepage.h"
 #include "pointer.h"
+#include "x11_display.h"
 
 namespace tesserak::platform {
 namespace {
@@ -21,6 +26,45 @@ constexpr int kTitleBarAllowance = 40;
 constexpr std::size_t kMaxUpdateRects = 32;
 // waitUntil leaves the last part of a wait to an absolute sleep.
 constexpr Nanos kSleepMargin = 2 * kMillisecond;
+// Longest wait without the display connection to wait on, where nothing wakes
+// a wait for a signal.
+constexpr int kSignalCheckMs = 50;
+
+// The signals that end the program, what was installed for them before ours,
+// and the open window that reports them. One window at a time.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr std::size_t kEndSignalCount = std::size(kEndSignals);
+struct sigaction gPreviousAction[kEndSignalCount];
+bool gHandlerInstalled[kEndSignalCount] = {};
+volatile std::sig_atomic_t gEndSignal = 0;
+volatile std::sig_atomic_t gWakeFd = -1;
+SdlBackend* gWatching = nullptr;
+
+// Only notes the signal and wakes the wait: the program acts on it when it
+// next pumps events. Another handler may hand a signal on to this one.
+void OnEndSignal(int signal) {
+  const int savedErrno = errno;
+  gEndSignal = signal;
+  const int fd = gWakeFd;
+  if (fd >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+void RestoreSignalActions() {
+  for (std::size_t i = 0; i < kEndSignalCount; ++i) {
+    if (gHandlerInstalled[i]) ::sigaction(kEndSignals[i], &gPreviousAction[i], nullptr);
+    gHandlerInstalled[i] = false;
+  }
+}
+
+void DrainWakePipe(int fd) {
+  char bytes[64];
+  while (fd >= 0 && ::read(fd, bytes, sizeof bytes) > 0) {
+  }
+}
 
 KeyPress Code(std::uint8_t c) { return {KeyPress::Kind::kCode, c}; }
 KeyPress Extended(std::uint8_t scan) { return {KeyPress::Kind::kExtended, scan}; }
@@ -164,6 +208,8 @@ bool SdlBackend::open(std::string& error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Closing the window is a key for the program, not the end of SDL.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // Signals are ours to report (SDL would make SIGINT and SIGTERM a quit event).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
@@ -211,10 +257,69 @@ bool SdlBackend::open(std::string& error) {
   shownDac_ = nullptr;
   windowChanged();
   redrawAll();
+  watchEndRequests();
   return true;
 }
 
+void SdlBackend::watchEndRequests() {
+  if (gWatching) return;
+  gWatching = this;
+  if (::pipe2(wakePipe_, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe_[0] = wakePipe_[1] = -1;
+  gWakeFd = wakePipe_[1];
+  gEndSignal = 0;
+  for (std::size_t i = 0; i < kEndSignalCount; ++i) {
+    struct sigaction current {};
+    ::sigaction(kEndSignals[i], nullptr, &current);
+    // A signal ignored at start (nohup) stays ignored.
+    gHandlerInstalled[i] = (current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_IGN;
+    if (!gHandlerInstalled[i]) continue;
+    struct sigaction ours {};
+    ours.sa_handler = OnEndSignal;
+    sigemptyset(&ours.sa_mask);
+    ours.sa_flags = SA_RESTART;
+    ::sigaction(kEndSignals[i], &ours, &gPreviousAction[i]);
+  }
+  displayFd_ = x11::ConnectionFd(window_);
+  if (displayFd_ >= 0) x11::WatchConnection(&SdlBackend::OnDisplayLost);
+}
+
+void SdlBackend::unwatchEndRequests() {
+  if (gWatching != this) return;
+  RestoreSignalActions();
+  x11::UnwatchConnection();
+  gWakeFd = -1;
+  for (int& fd : wakePipe_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  displayFd_ = -1;
+  gWatching = nullptr;
+}
+
+void SdlBackend::OnDisplayLost() {
+  if (gWatching) gWatching->reportTerminate({TerminateRequest::Cause::kDisplayLost, 0});
+}
+
+void SdlBackend::reportSignal() {
+  const int signal = gEndSignal;
+  if (signal == 0 || gWatching != this) return;
+  gEndSignal = 0;
+  DrainWakePipe(wakePipe_[0]);
+  reportTerminate({TerminateRequest::Cause::kSignal, signal});
+  // Nobody ended the program: hand the signal on to what was there before us.
+  for (std::size_t i = 0; i < kEndSignalCount; ++i) {
+    if (kEndSignals[i] != signal || !gHandlerInstalled[i]) continue;
+    struct sigaction ours {};
+    ::sigaction(signal, &gPreviousAction[i], &ours);
+    ::raise(signal);
+    ::sigaction(signal, &ours, nullptr);
+  }
+}
+
 void SdlBackend::close() {
+  // From here on signals take their earlier course; the display handler stays
+  // until SDL has closed the display.
+  if (gWatching == this) RestoreSignalActions();
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
   surface_ = nullptr;
@@ -226,6 +331,7 @@ void SdlBackend::close() {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
   videoStarted_ = false;
+  unwatchEndRequests();
 }
 
 Nanos SdlBackend::now() {
@@ -236,6 +342,7 @@ Nanos SdlBackend::now() {
 
 bool SdlBackend::pumpEvents(InputSink& sink) {
   if (!window_) return false;
+  reportSignal();
   bool delivered = false;
   bool exposed = false;
   SDL_Event e;
@@ -501,27 +608,43 @@ void SdlBackend::present(const Frame& frame) {
 }
 
 void SdlBackend::waitUntil(Nanos deadline) {
-  Nanos remaining = deadline - now();
-  if (remaining <= 0) return;
-  // Wait for input on the display connection for most of the time; input
-  // ends the wait early.
-  if (remaining > kSleepMargin) {
+  // Wait for input for most of the time; input or a signal ends the wait early.
+  for (;;) {
+    if (gEndSignal) return;
+    const Nanos remaining = deadline - now();
+    if (remaining <= kSleepMargin) break;
     const auto ms = static_cast<int>((remaining - kSleepMargin / 2) / kMillisecond);
-    if (ms > 0) {
-      const int woken = SDL_WaitEventTimeout(nullptr, ms);
-      // The wait leaves SDL's end-of-poll marker queued; the next poll would
-      // stop at it without reading the display, so input that came meanwhile
-      // would reach the program only a poll later.
-      SDL_FlushEvent(SDL_POLLSENTINEL);
-      if (woken == 1) return;
-    }
+    if (ms <= 0) break;
+    if (waitForInput(ms)) return;
   }
   // The rest to the absolute deadline, so that waits do not add up errors.
   timespec ts;
   ts.tv_sec = static_cast<time_t>(deadline / 1'000'000'000);
   ts.tv_nsec = static_cast<long>(deadline % 1'000'000'000);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    if (gEndSignal) return;
   }
+}
+
+bool SdlBackend::waitForInput(int ms) {
+  if (displayFd_ < 0) {
+    // SDL's own wait goes on through a signal, so it is kept short.
+    const int woken = SDL_WaitEventTimeout(nullptr, std::min(ms, kSignalCheckMs));
+    // The wait leaves SDL's end-of-poll marker queued; the next poll would
+    // stop at it without reading the display, so input that came meanwhile
+    // would reach the program only a poll later.
+    SDL_FlushEvent(SDL_POLLSENTINEL);
+    return woken == 1;
+  }
+  // What Xlib has read already goes into SDL's queue; then wait on the
+  // connection and on the signal handler's pipe.
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_POLLSENTINEL);
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  pollfd fds[2] = {{displayFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+  const int ready = ::poll(fds, wakePipe_[0] >= 0 ? 2 : 1, ms);
+  if (fds[1].revents & POLLIN) DrainWakePipe(wakePipe_[0]);
+  return ready != 0;  // input, the display closing, or a signal (EINTR)
 }
 
 }  // namespace tesserak::platform

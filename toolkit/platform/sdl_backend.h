@@ -43,6 +43,9 @@ Layout LayoutFor(int windowWidth, int windowHeight);
 // A window position mapped to a screen pixel, clamped to 0..639 x 0..479.
 void WindowToScreen(const Layout& layout, int wx, int wy, int& x, int& y);
 
+// The window also reports requests to end (see Backend::setTerminateHandler):
+// SIGTERM, SIGHUP and SIGINT while it is open (a signal ignored at start stays
+// ignored), and a lost X display.
 class SdlBackend : public Backend {
  public:
   SdlBackend();
@@ -63,6 +66,13 @@ class SdlBackend : public Backend {
 
  private:
   bool handleKeyDown(InputSink& sink, std::int32_t key, std::uint16_t mod, bool repeat);
+  void watchEndRequests();
+  void unwatchEndRequests();
+  // Reports a signal that has arrived, if any.
+  void reportSignal();
+  static void OnDisplayLost();
+  // Waits at most ms for input or a signal; whether one came.
+  bool waitForInput(int ms);
   void toggleFullScreen();
   void windowChanged();
   // Converts a picture rectangle into the window surface and returns it in
@@ -85,6 +95,8 @@ class SdlBackend : public Backend {
   int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
   bool needsFullRedraw_ = true;
   std::uint16_t buttons_ = 0;
+  int displayFd_ = -1;          // the X display connection, when on X11
+  int wakePipe_[2] = {-1, -1};  // written by the signal handler
 
   // What the window shows: the screen and colours of the last present, and
   // its pointer, so that a resized or exposed window can be drawn again.
