@@ -106,8 +106,12 @@ void Editor::HandleMouseClick() {
 
   HideMouse(p_);
   Dispatch(x, y);
-  // A load while the Back box is pressed in has already applied its back colour.
-  if (loadSetBackColour_) oldColour = state.selection;
+  // A load while the Back box is pressed in has already applied its back
+  // colour; a changed selection still uses up the toggled flag.
+  if (loadSetBackColour_) {
+    if (oldColour != state.selection) state.toggled = false;
+    oldColour = state.selection;
+  }
   UpdateSelection(oldColour);
   ShowMouse(p_);
 }

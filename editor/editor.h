@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -56,6 +58,10 @@ class Editor {
   iconfile::FileOps* fileOps = &iconfile::SystemFileOps();
   // Called after every click has been handled, for tests that check invariants.
   std::function<void()> afterClick;
+  // Ends the process when it is asked to end at once; tests catch it instead.
+  std::function<void(int exitCode)> endProcess = [](int exitCode) { std::_Exit(exitCode); };
+  // The time that names a recovery file.
+  std::function<std::time_t()> wallClock = [] { return std::time(nullptr); };
 
   // --- Start-up, screen layout and main loop
   void PollMouse();
@@ -102,6 +108,10 @@ class Editor {
   // --- Save confirmation
   void ConfirmSave(std::string_view question);
 
+  // --- Ending at once on a termination signal or a lost display: unsaved
+  // changes go to a recovery file first.
+  void EndAtOnce(const platform::TerminateRequest& request);
+
   // --- The commands behind the dispatch's click regions
   void Dispatch(int releaseX, int releaseY);
   void NewIcon();
@@ -114,7 +124,15 @@ class Editor {
 
  private:
 
+  // The icon file's bytes for the canvas and back colour.
+  std::vector<std::uint8_t> IconBytes() const;
+  // Writes a recovery file and says where, or why not; whether it was written.
+  bool RecoverIcon();
+
   platform::Platform& p_;
+  std::ostream* console_ = nullptr;
+  // The main loop is over: whatever the icon, the user has decided.
+  bool leaving_ = false;
   // Whether the last save succeeded (ConfirmSave's Yes stays in the editor when it did not).
   bool lastSaveFailed_ = false;
   // The back colour a load gave during the current click, counted as already applied.

@@ -9,6 +9,7 @@ add_library(editor_core
   ${CMAKE_CURRENT_LIST_DIR}/source_generator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/source_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_confirmation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recovery.cpp
 )
 target_include_directories(editor_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(editor_core PUBLIC toolkit iconfile)

@@ -49,13 +49,17 @@ void Editor::LoadIconFrom(const std::optional<std::filesystem::path>& path) {
   state.saved = true;
 }
 
-void Editor::SaveIcon(const std::string& fileName) {
+std::vector<std::uint8_t> Editor::IconBytes() const {
   iconfile::IconCells cells{};
   for (int x = 0; x <= kIconLast; ++x) {
     for (int y = 0; y <= kIconLast; ++y) cells[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = state.canvas.at(x, y);
   }
+  return iconfile::Serialize(state.backColour, cells);
+}
+
+void Editor::SaveIcon(const std::string& fileName) {
   const auto path = iconfile::PathFromCp437(fileName);
-  const bool written = path && iconfile::WriteFileSafely(*path, iconfile::Serialize(state.backColour, cells), *fileOps).ok;
+  const bool written = path && iconfile::WriteFileSafely(*path, IconBytes(), *fileOps).ok;
   lastSaveFailed_ = !written;
   if (!written) {
     MessageBox("Saving Fail !");
@@ -63,8 +67,9 @@ void Editor::SaveIcon(const std::string& fileName) {
     state.fileName.clear();
     return;
   }
-  MessageBox("File Saved");
+  // Saved before the message is shown: an end requested meanwhile keeps no copy.
   state.saved = true;
+  MessageBox("File Saved");
 }
 
 }  // namespace tesserak::editor

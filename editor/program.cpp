@@ -20,6 +20,14 @@ void DefaultText(platform::Platform& p) { p.setTextStyle(0, 0, 0); }
 Editor::Editor(platform::Platform& platform) : p_(platform) {}
 
 int Editor::Run(const std::vector<std::string>& args, std::ostream& console, std::istream& consoleInput) {
+  console_ = &console;
+  leaving_ = false;
+  p_.onTerminate = [this](const platform::TerminateRequest& request) { EndAtOnce(request); };
+  struct Unhook {
+    platform::Platform& p;
+    ~Unhook() { p.onTerminate = nullptr; }
+  } unhook{p_};
+
   if (!StartGraphics(p_, console, consoleInput)) return 1;
 
   DrawBackdrop(p_, 2, 7, 1);
@@ -91,6 +99,7 @@ int Editor::Run(const std::vector<std::string>& args, std::ostream& console, std
     }
     if (state.lastKey == 27) break;
   }
+  leaving_ = true;
 
   ExitFade();
   p_.leaveGraphicsMode();

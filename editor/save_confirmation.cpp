@@ -102,10 +102,9 @@ void Editor::ConfirmSave(std::string_view question) {
     }
 
     if (state.mouse.buttons == 1) {
+      // The hover query that found the button down is the first one looked at:
+      // a press and release that arrive together leave no other.
       for (;;) {
-        state.mouse.request = 3;
-        MouseCall(p_, state.mouse);
-        if (state.mouse.buttons != 1) break;
         if (state.mouse.y >= 215 && state.mouse.y <= 235) {
           HideMouse(p_);
           if (overYes(state.mouse.x)) {
@@ -122,6 +121,9 @@ void Editor::ConfirmSave(std::string_view question) {
           } while (state.mouse.buttons == 1);
           break;
         }
+        state.mouse.request = 3;
+        MouseCall(p_, state.mouse);
+        if (state.mouse.buttons != 1) break;
       }
       if (answer == 'Y' || answer == 'N') {
         Pause(p_, 100 / kSpeedDivisor, 5, 1);

@@ -1,7 +1,7 @@
 # Sourced by the window tests and benchmarks: a work folder and a private Xvfb
 # display, both gone when the script exits, and waiting for conditions.
 #   start_xvfb [WxH]         Xvfb (default 1600x1200) on a display number it
-#                            picks itself; exports DISPLAY
+#                            picks itself; exports DISPLAY, sets xvfb_pid
 #   wait_for WHAT COMMAND... runs COMMAND every 20 ms until it succeeds; after
 #                            $timeout_s seconds (default 15) calls fail
 # Every program the script left running in the background is ended at exit.
@@ -36,6 +36,7 @@ wait_for() {
 start_xvfb() {
   exec 3>"$work/display"
   Xvfb -displayfd 3 -screen 0 "${1:-1600x1200}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
   exec 3>&-
   wait_for "Xvfb to start" test -s "$work/display"
   export DISPLAY=":$(head -1 "$work/display")"

@@ -2,6 +2,8 @@
 # The editor in a real window under Xvfb, driven with xdotool: paint a few
 # cells, save them under a typed name, quit; the file holds exactly those
 # cells; start the editor on that file and find them in the grid and preview.
+# The drawn pointer leaves and enters with the real one; taps answer the save
+# question.
 # Usage: editor_window_test.sh TESSERAK X11_PROBE TES_DUMP
 set -euo pipefail
 editor=$1
@@ -9,39 +11,8 @@ probe=$2
 dump=$3
 timeout_s=20
 
-source "$(dirname "$0")/../../scripts/lib/xsession.sh"
-editor_pid=""
-
-fail() {
-  echo "editor_window_test: FAILED: $*"
-  echo "--- editor errors"; cat "$work/err" 2>/dev/null || true
-  exit 1
-}
-editor_ended() { ! kill -0 "$editor_pid" 2>/dev/null; }
-# Window position of screen pixel (x, y) at scale 2, in the middle of its block.
-at() { echo $((2 * $1 + 1)) $((2 * $2 + 1)); }
-shows() { [[ "$("$probe" pixel "$win" $(at "$1" "$2"))" == "$3" ]]; }
-click() {
-  xdotool mousemove --window "$win" $(at "$1" "$2")
-  xdotool mousedown 1  # the mouse driver keeps every button change, however short the press
-  xdotool mouseup 1
-  # Our pointer is drawn over the picture: park it on the backdrop.
-  xdotool mousemove --window "$win" $(at 620 300)
-}
-start_editor() {
-  "$editor" "$@" 2>"$work/err" &
-  editor_pid=$!
-  wait_for "the editor's window" xdotool search --name '^Tesserak$'
-  win=$(xdotool search --name '^Tesserak$' | head -1)
-  wait_for "the title bar" shows 300 8 0000aa
-}
-end_editor() {
-  wait_for "the editor to end" editor_ended
-  local rc=0
-  wait "$editor_pid" || rc=$?
-  editor_pid=""
-  [[ $rc == 0 ]] || fail "the editor ended with exit code $rc"
-}
+test_name=editor_window_test
+source "$(dirname "$0")/editor_lib.sh"
 
 start_xvfb
 cd "$work"
@@ -52,6 +23,24 @@ cell_y() { echo $((132 + 5 * $1)); }
 cells=("2 3" "10 10" "39 0")
 
 start_editor
+
+# The drawn pointer goes with the real one out of the window (it is smaller
+# than the screen) and comes back where the real one enters.
+eval "$(xdotool getwindowgeometry --shell "$win")"  # X, Y: the window on the screen
+on_screen() { echo $((X + 2 * $1 + 1)) $((Y + 2 * $2 + 1)); }
+picture_is() { [[ "$("$probe" sum "$win")" == "$1" ]]; }
+xdotool mousemove 5 5                           # above and left of the window
+wait_for "no pointer at the picture's corner" shows 6 8 0000aa  # the arrow's white fill, if drawn
+picture=$("$probe" sum "$win")
+xdotool mousemove $(on_screen 480 240)
+wait_for "the pointer where it entered" shows 482 245 ffffff
+shows 480 240 000000 || fail "the pointer's outline is not drawn"
+xdotool mousemove $((X + 1280 + 40)) $((Y + 500))  # right of the window
+wait_for "the picture without the pointer" picture_is "$picture"
+xdotool mousemove $(on_screen 540 370)
+wait_for "the pointer where it entered again" shows 542 375 ffffff
+shows 482 245 "$grey" || fail "the pointer is still drawn where it left"
+
 click 443 312                                   # swatch 4, red
 wait_for "swatch 4 to sink" shows 447 307 000000
 for c in "${cells[@]}"; do
@@ -85,4 +74,27 @@ done
 shows "$(cell_x 20)" "$(cell_y 20)" "$grey" || fail "an unpainted loaded cell is not grey"
 "$probe" close "$win"                           # the close button: Esc, no question
 end_editor
+
+# The save question answers a tap, whose press and release arrive together:
+# on No, and on Yes below its lit row (y 233).
+for answer in No Yes; do
+  start_editor
+  click "$(cell_x 5)" "$(cell_y 5)"
+  wait_for "cell 5,5 in the grid" shows "$(cell_x 5)" "$(cell_y 5)" 000000
+  xdotool key Escape
+  wait_for "the save question" shows 242 160 ffffff
+  if [[ $answer == No ]]; then
+    tap 347 225
+  else
+    tap 287 233
+    wait_for "the cursor in the file name bar" shows 167 84 000000
+    xdotool type --delay 20 'TAP.TES'
+    xdotool key Return
+    wait_for "the file" test -s TAP.TES
+    wait_for "the message box" shows 235 195 aa00aa
+    xdotool key Escape
+  fi
+  end_editor
+done
+[[ "$("$dump" TAP.TES)" == $'back 7\n5 5 0' ]] || fail "the tapped Yes saved: $("$dump" TAP.TES | tr '\n' ' ')"
 echo "editor_window_test: passed"

@@ -119,6 +119,43 @@ TEST(IconFiles, LoadWithTheBackBoxPressedKeepsTheLoadedColours) {
   EXPECT_TRUE(run.screenShowsCanvas());
 }
 
+// Equal front and back colours keep the Back box's toggled flag; a load that
+// changes the selection then uses it up as the selection update would, so the
+// next palette click recolours the loaded background.
+TEST(IconFiles, LoadWithTheBackBoxPressedUsesUpTheToggledFlag) {
+  struct Case {
+    std::int16_t fileBack;
+    bool toggledAfterLoad;
+    int backgroundAfterSwatch5;
+  };
+  for (const Case& c : {Case{2, false, 5}, Case{7, true, 7}}) {
+    SCOPED_TRACE(c.fileBack);
+    TempDir dir;
+    const std::string name = dir.name("t.tes");
+    WriteBytes(name, IconFile(c.fileBack, [&](int x, int y) { return x == 5 && y == 5 ? 12 : c.fileBack; }));
+    EditorRun run;
+    run.script().wait(10).click(SwatchX(7), SwatchY(7)).click(454, 276).call([&] {
+      EXPECT_TRUE(run.state().toggled) << "front colour 7 equals back colour 7";
+    });
+    Command(run.script(), kOpen);
+    TypeLine(run.script(), name).wait(100).call([&] {
+      EXPECT_EQ(run.state().backColour, c.fileBack);
+      EXPECT_EQ(run.state().toggled, c.toggledAfterLoad);
+    });
+    run.script().click(SwatchX(5), SwatchY(5)).stop();
+    run.runUntilStop();
+    const auto& s = run.state();
+    EXPECT_EQ(s.backColour, 5);
+    EXPECT_FALSE(s.toggled);
+    EXPECT_EQ(s.canvas.at(0, 0), c.backgroundAfterSwatch5);
+    EXPECT_EQ(s.canvas.at(39, 39), c.backgroundAfterSwatch5);
+    EXPECT_EQ(s.canvas.at(5, 5), 12);
+    EXPECT_TRUE(run.swatchSunken(5));
+    EXPECT_EQ(run.sunkenSwatches(), 1);
+    EXPECT_TRUE(run.screenShowsCanvas());
+  }
+}
+
 TEST(IconFiles, RefusedFilesChangeNothing) {
   TempDir dir;
   const auto valid = IconFile(0, [](int x, int y) { return (x * y) % 16; });

@@ -129,6 +129,31 @@ TEST(SaveQuestion, HoverLightsTheButtonUnderThePointer) {
   EXPECT_FALSE(run.state().saved);
 }
 
+// A tap whose press and release arrive together (touchpads, remote desktops)
+// answers like a held click, on either button and anywhere in the press row.
+TEST(SaveQuestion, TapWithPressAndReleaseTogetherAnswers) {
+  const Dialog d(12);
+  struct Case {
+    const char* what;
+    int x, y;
+    bool yes;
+  };
+  for (const Case& c : {Case{"Yes, y 225", d.yesX(), 225, true}, Case{"Yes, y 233", d.yesX(), 233, true},
+                        Case{"No, y 225", d.noX(), 225, false}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string name = dir.name("tap.tes");
+    EditorRun run;
+    Unsaved(run).move(c.x, c.y).wait(50).press().release().wait(400);
+    if (c.yes) {
+      TypeLine(run.script(), name).wait(200).key(' ');  // asked for a name, then "File Saved"
+    }
+    run.script().wait(3000).call([&] { ADD_FAILURE() << "the tap did not answer"; }).key('N');
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(std::filesystem::exists(name), c.yes);
+  }
+}
+
 TEST(SaveQuestion, PressDraggedOntoYesAnswersYes) {
   TempDir dir;
   const std::string name = dir.name("drag.tes");

@@ -22,6 +22,7 @@ wanted=(./usr/bin/ico2tes ./usr/bin/tes2png ./usr/bin/png2tes ./usr/bin/tes2ico 
         ./usr/share/man/man1/tes2png.1.gz ./usr/share/man/man1/png2tes.1.gz ./usr/share/man/man1/tes2ico.1.gz)
 if [[ $with_editor == 1 ]]; then
   [[ $depends == *"libsdl2-2.0-0 "* ]] || fail "Depends lacks libsdl2: $depends"
+  grep -qE "(^|, )libx11-6( |,|$)" <<<"$depends" || fail "Depends lacks libx11: $depends"
   wanted+=(./usr/bin/tesserak ./usr/share/applications/tesserak.desktop
            ./usr/share/icons/hicolor/48x48/apps/tesserak.png ./usr/share/man/man1/tesserak.1.gz)
 fi

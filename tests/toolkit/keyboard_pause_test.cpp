@@ -1,6 +1,9 @@
-// Keys through the queue, delays on the virtual clock, and Pause.
+// Keys through the queue, delays on the virtual clock, Pause, and a request
+// to end arriving in any of the waits.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@ namespace tesserak::toolkit {
 namespace {
 
 namespace key = platform::key;
+using platform::TerminateRequest;
 using testing::HeadlessPlatform;
 
 std::vector<int> ReadAll(platform::Platform& p) {
@@ -165,6 +169,52 @@ TEST(Pause, UnbreakableRunsInFullAndSwallowsOneKeyPerRepetition) {
     EXPECT_NEAR(hp.nowMs() - start, 300.0, 0.5);
     if (c.keyTimesMs.back() > 300) p.delay(20);
     EXPECT_EQ(ReadAll(p), c.left);
+  }
+}
+
+// A request to end reaches the program's hook from every wait, at its time.
+TEST(Terminate, ReachesTheHookFromEveryWait) {
+  struct Ended {
+    TerminateRequest request;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Platform&)> wait;
+  };
+  const Case cases[] = {
+      {"delay", [](Platform& p) { p.delay(1000); }},
+      {"read key", [](Platform& p) { p.readKey(); }},
+      {"key waiting", [](Platform& p) { while (!p.keyWaiting()) {} }},
+      {"mouse query", [](Platform& p) {
+         for (;;) {
+           std::uint16_t ax = 3, bx = 0, cx = 0, dx = 0;
+           p.mouseInterrupt(ax, bx, cx, dx);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool signal : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (signal ? ", signal" : ", display lost"));
+      HeadlessPlatform hp;
+      hp.enterGraphics();
+      Platform& p = hp.platform();
+      p.onTerminate = [](const TerminateRequest& r) { throw Ended{r}; };
+      hp.script().wait(120);
+      if (signal) {
+        hp.script().terminateSignal(SIGHUP);
+      } else {
+        hp.script().loseDisplay();
+      }
+      hp.script().wait(500).key('x');
+      try {
+        c.wait(p);
+        ADD_FAILURE() << "the wait ended without the request";
+      } catch (const Ended& e) {
+        EXPECT_EQ(e.request.cause, signal ? TerminateRequest::Cause::kSignal : TerminateRequest::Cause::kDisplayLost);
+        EXPECT_EQ(e.request.signal, signal ? SIGHUP : 0);
+        EXPECT_NEAR(hp.nowMs(), 120, 1);
+      }
+    }
   }
 }
 

@@ -1,8 +1,13 @@
 // The SDL backend's pure parts: key mapping, text input and window layout;
-// and its event reading, in SDL's offscreen video driver.
+// and its event reading and signals, in SDL's offscreen video driver.
 #include <SDL.h>
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -121,6 +126,81 @@ TEST(SdlEvents, InputAfterAWaitIsReadByTheNextPump) {
     EXPECT_EQ(mouse.query().x, 100 + round) << "round " << round;
   }
   backend.close();
+}
+
+using tesserak::platform::TerminateRequest;
+
+struct Ended {
+  TerminateRequest request;
+};
+
+void (*HandlerOf(int signal))(int) {
+  struct sigaction now {};
+  sigaction(signal, nullptr, &now);
+  return now.sa_handler;
+}
+
+int gInterrupts = 0;
+void CountInterrupt(int) { ++gInterrupts; }
+
+TEST(SdlSignals, ASignalEndsAWaitAndIsReportedAtTheNextPump) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  tesserak::platform::SdlBackend backend;
+  std::string error;
+  if (!backend.open(error)) GTEST_SKIP() << "no offscreen SDL video driver: " << error;
+  backend.setTerminateHandler([](const TerminateRequest& r) { throw Ended{r}; });
+  tesserak::platform::KeyQueue keys;
+  tesserak::platform::MouseDriver mouse;
+  tesserak::platform::InputSink sink{keys, mouse};
+  backend.pumpEvents(sink);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const timespec pause{0, 100'000'000};
+    nanosleep(&pause, nullptr);
+    kill(getppid(), SIGTERM);
+    _exit(0);
+  }
+  const auto start = backend.now();
+  backend.waitUntil(start + 10'000 * tesserak::platform::kMillisecond);
+  EXPECT_LT(backend.now() - start, 2'000 * tesserak::platform::kMillisecond) << "the signal ended the wait";
+  waitpid(child, nullptr, 0);
+  try {
+    backend.pumpEvents(sink);
+    ADD_FAILURE() << "the signal was not reported";
+  } catch (const Ended& e) {
+    EXPECT_EQ(e.request.cause, TerminateRequest::Cause::kSignal);
+    EXPECT_EQ(e.request.signal, SIGTERM);
+  }
+  backend.close();
+  EXPECT_EQ(HandlerOf(SIGTERM), SIG_DFL) << "the earlier action is back";
+}
+
+TEST(SdlSignals, KeepsAnIgnoredSignalAndHandsAnUnendedOneOn) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  signal(SIGHUP, SIG_IGN);  // as nohup leaves it
+  signal(SIGINT, CountInterrupt);
+  tesserak::platform::SdlBackend backend;
+  std::string error;
+  if (!backend.open(error)) GTEST_SKIP() << "no offscreen SDL video driver: " << error;
+  EXPECT_EQ(HandlerOf(SIGHUP), SIG_IGN);
+  EXPECT_NE(HandlerOf(SIGINT), CountInterrupt);
+  int reported = 0;
+  backend.setTerminateHandler([&](const TerminateRequest&) { ++reported; });  // returns: nobody ends
+  tesserak::platform::KeyQueue keys;
+  tesserak::platform::MouseDriver mouse;
+  tesserak::platform::InputSink sink{keys, mouse};
+  raise(SIGINT);
+  EXPECT_EQ(gInterrupts, 0) << "ours only notes it";
+  backend.pumpEvents(sink);
+  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(gInterrupts, 1) << "handed on to the handler before ours";
+  EXPECT_NE(HandlerOf(SIGINT), CountInterrupt) << "ours again afterwards";
+  backend.close();
+  EXPECT_EQ(HandlerOf(SIGINT), CountInterrupt);
+  signal(SIGHUP, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace

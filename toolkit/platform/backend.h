@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dac.h"
@@ -35,9 +37,25 @@ struct Frame {
   bool coloursChanged;  // every pixel needs converting again
 };
 
+// A request to end the program at once that comes from outside its input: a
+// termination signal (SIGTERM, SIGHUP, SIGINT), or the display gone.
+struct TerminateRequest {
+  enum class Cause { kSignal, kDisplayLost };
+  Cause cause = Cause::kSignal;
+  int signal = 0;  // for kSignal
+};
+using TerminateHandler = std::function<void(const TerminateRequest&)>;
+
 class Backend {
  public:
   virtual ~Backend() = default;
+
+  // Where the backend reports a request to end. A signal is reported while
+  // events are pumped; a lost display at once, from inside the display call
+  // that found it, since nothing can be shown or waited for after it. A
+  // handler that returns leaves the request to the backend's default: the
+  // signal's own action, or the display library ending the process.
+  void setTerminateHandler(TerminateHandler handler) { terminate_ = std::move(handler); }
 
   // Opens the display. On failure returns false with a readable reason.
   virtual bool open(std::string& error) = 0;
@@ -55,6 +73,14 @@ class Backend {
   virtual void waitUntil(Nanos deadline) = 0;
 
   virtual void present(const Frame& frame) = 0;
+
+ protected:
+  void reportTerminate(const TerminateRequest& request) const {
+    if (terminate_) terminate_(request);
+  }
+
+ private:
+  TerminateHandler terminate_;
 };
 
 }  // namespace tesserak::platform

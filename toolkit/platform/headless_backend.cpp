@@ -57,6 +57,14 @@ HeadlessBackend& HeadlessBackend::type(const std::string& cp437) {
 
 HeadlessBackend& HeadlessBackend::closeWindow() { return key(27); }
 
+HeadlessBackend& HeadlessBackend::terminateSignal(int signal) {
+  return add([this, signal](InputSink&) { reportTerminate({TerminateRequest::Cause::kSignal, signal}); });
+}
+
+HeadlessBackend& HeadlessBackend::loseDisplay() {
+  return add([this](InputSink&) { reportTerminate({TerminateRequest::Cause::kDisplayLost, 0}); });
+}
+
 HeadlessBackend& HeadlessBackend::call(std::function<void()> step) {
   return add([step = std::move(step)](InputSink&) { step(); });
 }
@@ -79,6 +87,11 @@ void HeadlessBackend::close() { open_ = false; }
 
 bool HeadlessBackend::pumpEvents(InputSink& sink) {
   clock_ += options_.pollStep;
+  if (pendingTerminate_) {
+    const TerminateRequest request = *pendingTerminate_;
+    pendingTerminate_.reset();
+    reportTerminate(request);
+  }
   bool delivered = false;
   while (next_ < steps_.size() && steps_[next_].at <= clock_) {
     // Advance first: a step may throw to end the run.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,8 +46,13 @@ class HeadlessBackend : public Backend {
   HeadlessBackend& extendedKey(std::uint8_t scan);
   HeadlessBackend& type(const std::string& cp437);  // one key per byte
   HeadlessBackend& closeWindow();                  // as the window's close button
+  HeadlessBackend& terminateSignal(int signal);    // SIGTERM, SIGHUP or SIGINT arrives
+  HeadlessBackend& loseDisplay();                  // the display connection breaks
   HeadlessBackend& call(std::function<void()> step);
   HeadlessBackend& stop();                         // throws ScriptStop when reached
+  // Reported at the next pump, whatever the script: for a request that
+  // arrives in the middle of something the program does without pumping.
+  void requestTerminate(const TerminateRequest& request) { pendingTerminate_ = request; }
   Nanos scriptCursor() const { return cursor_; }
   bool scriptDone() const { return next_ >= steps_.size(); }
 
@@ -76,6 +82,7 @@ class HeadlessBackend : public Backend {
   std::vector<Step> steps_;
   std::size_t next_ = 0;
   MouseState scripted_;  // the scripted pointer and buttons
+  std::optional<TerminateRequest> pendingTerminate_;
   bool open_ = false;
   int presents_ = 0;
   int opens_ = 0;

@@ -29,6 +29,9 @@ constexpr std::array<std::uint8_t, 8> kSolid = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x
 
 Platform::Platform(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {
   fillPattern_ = kSolid;
+  backend_->setTerminateHandler([this](const TerminateRequest& request) {
+    if (onTerminate) onTerminate(request);
+  });
 }
 
 Platform::~Platform() {

@@ -104,6 +104,11 @@ class Platform {
 
   std::function<void(std::uint16_t port, std::uint8_t value)> onPortOut;
   std::function<void(std::uint16_t milliseconds)> onDelay;
+  // Called when the program is asked to end at once (a termination signal,
+  // the display lost), from whatever wait of the program pumps the backend
+  // then. It is expected not to return; without it, or when it returns, the
+  // backend's default applies (see Backend::setTerminateHandler).
+  TerminateHandler onTerminate;
 
   // Presents now if anything changed, regardless of the refresh interval.
   void flush();

@@ -1,15 +1,20 @@
 #include "sdl_backend.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "codepage.h"
 #include "pointer.h"
+#include "x11_display.h"
 
 namespace tesserak::platform {
 namespace {
@@ -21,6 +26,45 @@ constexpr int kTitleBarAllowance = 40;
 constexpr std::size_t kMaxUpdateRects = 32;
 // waitUntil leaves the last part of a wait to an absolute sleep.
 constexpr Nanos kSleepMargin = 2 * kMillisecond;
+// Longest wait without the display connection to wait on, where nothing wakes
+// a wait for a signal.
+constexpr int kSignalCheckMs = 50;
+
+// The signals that end the program, what was installed for them before ours,
+// and the open window that reports them. One window at a time.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr std::size_t kEndSignalCount = std::size(kEndSignals);
+struct sigaction gPreviousAction[kEndSignalCount];
+bool gHandlerInstalled[kEndSignalCount] = {};
+volatile std::sig_atomic_t gEndSignal = 0;
+volatile std::sig_atomic_t gWakeFd = -1;
+SdlBackend* gWatching = nullptr;
+
+// Only notes the signal and wakes the wait: the program acts on it when it
+// next pumps events. Another handler may hand a signal on to this one.
+void OnEndSignal(int signal) {
+  const int savedErrno = errno;
+  gEndSignal = signal;
+  const int fd = gWakeFd;
+  if (fd >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+void RestoreSignalActions() {
+  for (std::size_t i = 0; i < kEndSignalCount; ++i) {
+    if (gHandlerInstalled[i]) ::sigaction(kEndSignals[i], &gPreviousAction[i], nullptr);
+    gHandlerInstalled[i] = false;
+  }
+}
+
+void DrainWakePipe(int fd) {
+  char bytes[64];
+  while (fd >= 0 && ::read(fd, bytes, sizeof bytes) > 0) {
+  }
+}
 
 KeyPress Code(std::uint8_t c) { return {KeyPress::Kind::kCode, c}; }
 KeyPress Extended(std::uint8_t scan) { return {KeyPress::Kind::kExtended, scan}; }
@@ -164,6 +208,8 @@ bool SdlBackend::open(std::string& error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Closing the window is a key for the program, not the end of SDL.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // Signals are ours to report (SDL would make SIGINT and SIGTERM a quit event).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
@@ -205,14 +251,75 @@ bool SdlBackend::open(std::string& error) {
   }
   fullScreen_ = false;
   buttons_ = 0;
+  pointerInWindow_ = false;
+  pointerDrawn_ = false;
   shownScreen_ = nullptr;
   shownDac_ = nullptr;
   windowChanged();
   redrawAll();
+  watchEndRequests();
   return true;
 }
 
+void SdlBackend::watchEndRequests() {
+  if (gWatching) return;
+  gWatching = this;
+  if (::pipe2(wakePipe_, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe_[0] = wakePipe_[1] = -1;
+  gWakeFd = wakePipe_[1];
+  gEndSignal = 0;
+  for (std::size_t i = 0; i < kEndSignalCount; ++i) {
+    struct sigaction current {};
+    ::sigaction(kEndSignals[i], nullptr, &current);
+    // A signal ignored at start (nohup) stays ignored.
+    gHandlerInstalled[i] = (current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_IGN;
+    if (!gHandlerInstalled[i]) continue;
+    struct sigaction ours {};
+    ours.sa_handler = OnEndSignal;
+    sigemptyset(&ours.sa_mask);
+    ours.sa_flags = SA_RESTART;
+    ::sigaction(kEndSignals[i], &ours, &gPreviousAction[i]);
+  }
+  displayFd_ = x11::ConnectionFd(window_);
+  if (displayFd_ >= 0) x11::WatchConnection(&SdlBackend::OnDisplayLost);
+}
+
+void SdlBackend::unwatchEndRequests() {
+  if (gWatching != this) return;
+  RestoreSignalActions();
+  x11::UnwatchConnection();
+  gWakeFd = -1;
+  for (int& fd : wakePipe_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  displayFd_ = -1;
+  gWatching = nullptr;
+}
+
+void SdlBackend::OnDisplayLost() {
+  if (gWatching) gWatching->reportTerminate({TerminateRequest::Cause::kDisplayLost, 0});
+}
+
+void SdlBackend::reportSignal() {
+  const int signal = gEndSignal;
+  if (signal == 0 || gWatching != this) return;
+  gEndSignal = 0;
+  DrainWakePipe(wakePipe_[0]);
+  reportTerminate({TerminateRequest::Cause::kSignal, signal});
+  // Nobody ended the program: hand the signal on to what was there before us.
+  for (std::size_t i = 0; i < kEndSignalCount; ++i) {
+    if (kEndSignals[i] != signal || !gHandlerInstalled[i]) continue;
+    struct sigaction ours {};
+    ::sigaction(signal, &gPreviousAction[i], &ours);
+    ::raise(signal);
+    ::sigaction(signal, &ours, nullptr);
+  }
+}
+
 void SdlBackend::close() {
+  // From here on signals take their earlier course; the display handler stays
+  // until SDL has closed the display.
+  if (gWatching == this) RestoreSignalActions();
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
   surface_ = nullptr;
@@ -224,6 +331,7 @@ void SdlBackend::close() {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
   videoStarted_ = false;
+  unwatchEndRequests();
 }
 
 Nanos SdlBackend::now() {
@@ -234,14 +342,18 @@ Nanos SdlBackend::now() {
 
 bool SdlBackend::pumpEvents(InputSink& sink) {
   if (!window_) return false;
+  reportSignal();
   bool delivered = false;
   bool exposed = false;
   SDL_Event e;
+  const bool wasInWindow = pointerInWindow_;
   auto reportMouse = [&](int wx, int wy) {
     MouseState s;
     s.buttons = buttons_;
     WindowToScreen(layout_, wx, wy, s.x, s.y);
     sink.mouse.report(s);
+    reportedX_ = s.x;
+    reportedY_ = s.y;
     delivered = true;
   };
   while (SDL_PollEvent(&e)) {
@@ -258,6 +370,8 @@ bool SdlBackend::pumpEvents(InputSink& sink) {
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED: windowChanged(); break;
           case SDL_WINDOWEVENT_EXPOSED: exposed = true; break;
+          case SDL_WINDOWEVENT_ENTER: pointerInWindow_ = true; break;
+          case SDL_WINDOWEVENT_LEAVE: pointerInWindow_ = false; break;
           default: break;
         }
         break;
@@ -277,6 +391,8 @@ bool SdlBackend::pumpEvents(InputSink& sink) {
                                               ((e.motion.state & SDL_BUTTON_RMASK) ? mouse_button::kRight : 0) |
                                               ((e.motion.state & SDL_BUTTON_MMASK) ? mouse_button::kMiddle : 0));
         reportMouse(e.motion.x, e.motion.y);
+        // A drag that holds the pointer keeps reporting it outside the window.
+        pointerInWindow_ = insideWindow(e.motion.x, e.motion.y);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -297,8 +413,11 @@ bool SdlBackend::pumpEvents(InputSink& sink) {
   }
   if (needsFullRedraw_) {
     redrawAll();
-  } else if (exposed && surface_) {
-    SDL_UpdateWindowSurface(window_);
+  } else {
+    // The drawn pointer goes with the real one: gone while it is outside the
+    // window, back where it enters. The program's pointer is not changed.
+    if (pointerInWindow_ != wasInWindow) redrawPointer(shownPointer_ && pointerInWindow_, reportedX_, reportedY_);
+    if (exposed && surface_) SDL_UpdateWindowSurface(window_);
   }
   return delivered;
 }
@@ -381,7 +500,39 @@ bool SdlBackend::convert(const Rect& r, std::vector<int>& windowRects) {
   return true;
 }
 
+bool SdlBackend::insideWindow(int wx, int wy) const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return wx >= 0 && wy >= 0 && wx < w && wy < h;
+}
+
+void SdlBackend::redrawPointer(bool show, int px, int py) {
+  if (!surface_ || !shownScreen_) return;
+  if (!pointerDrawn_ && !show) return;
+  if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+  std::vector<int> windowRects;
+  if (pointerDrawn_) convert(PointerRect(pointerDrawnX_, pointerDrawnY_), windowRects);
+  pointerDrawn_ = false;
+  if (show) {
+    convert(PointerRect(px, py), windowRects);
+    drawPointer(px, py);
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  updateRects(windowRects);
+}
+
+void SdlBackend::updateRects(const std::vector<int>& windowRects) {
+  std::vector<SDL_Rect> rects;
+  for (std::size_t i = 0; i + 3 < windowRects.size(); i += 4) {
+    rects.push_back(SDL_Rect{windowRects[i], windowRects[i + 1], windowRects[i + 2], windowRects[i + 3]});
+  }
+  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+}
+
 void SdlBackend::drawPointer(int px, int py) {
+  pointerDrawn_ = true;
+  pointerDrawnX_ = px;
+  pointerDrawnY_ = py;
   const int s = layout_.scale;
   const std::uint32_t outline = palette_[0], fill = palette_[15];
   rowBuffer_.assign(static_cast<std::size_t>(s), 0);
@@ -413,12 +564,13 @@ void SdlBackend::redrawAll() {
     if (shownDac_) loadPalette(*shownDac_);
   }
   needsFullRedraw_ = false;
+  pointerDrawn_ = false;
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
   if (shownScreen_) {
     std::vector<int> ignored;
     convert(Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1}, ignored);
-    if (shownPointer_) drawPointer(shownPointerX_, shownPointerY_);
+    if (shownPointer_ && pointerInWindow_) drawPointer(shownPointerX_, shownPointerY_);
   }
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   SDL_UpdateWindowSurface(window_);
@@ -426,8 +578,8 @@ void SdlBackend::redrawAll() {
 
 void SdlBackend::present(const Frame& frame) {
   if (!window_) return;
-  const bool hadPointer = shownScreen_ && shownPointer_;
-  const Rect oldPointer = PointerRect(shownPointerX_, shownPointerY_);
+  const bool hadPointer = shownScreen_ && pointerDrawn_;
+  const Rect oldPointer = PointerRect(pointerDrawnX_, pointerDrawnY_);
   shownScreen_ = &frame.screen;
   shownDac_ = &frame.dac;
   shownPointer_ = frame.pointerVisible;
@@ -439,47 +591,60 @@ void SdlBackend::present(const Frame& frame) {
     return;
   }
 
+  const bool showPointer = frame.pointerVisible && pointerInWindow_;
   std::vector<Rect> regions = frame.damage;
   if (regions.size() > kMaxUpdateRects) regions = {BoundingBox(regions)};
   if (hadPointer) regions.push_back(oldPointer);
-  if (frame.pointerVisible) regions.push_back(PointerRect(frame.pointerX, frame.pointerY));
+  if (showPointer) regions.push_back(PointerRect(frame.pointerX, frame.pointerY));
   if (regions.empty()) return;
 
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   std::vector<int> windowRects;
   for (const Rect& r : regions) convert(r, windowRects);
-  if (frame.pointerVisible) drawPointer(frame.pointerX, frame.pointerY);
+  pointerDrawn_ = false;
+  if (showPointer) drawPointer(frame.pointerX, frame.pointerY);
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-
-  std::vector<SDL_Rect> rects;
-  for (std::size_t i = 0; i + 3 < windowRects.size(); i += 4) {
-    rects.push_back(SDL_Rect{windowRects[i], windowRects[i + 1], windowRects[i + 2], windowRects[i + 3]});
-  }
-  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  updateRects(windowRects);
 }
 
 void SdlBackend::waitUntil(Nanos deadline) {
-  Nanos remaining = deadline - now();
-  if (remaining <= 0) return;
-  // Wait for input on the display connection for most of the time; input
-  // ends the wait early.
-  if (remaining > kSleepMargin) {
+  // Wait for input for most of the time; input or a signal ends the wait early.
+  for (;;) {
+    if (gEndSignal) return;
+    const Nanos remaining = deadline - now();
+    if (remaining <= kSleepMargin) break;
     const auto ms = static_cast<int>((remaining - kSleepMargin / 2) / kMillisecond);
-    if (ms > 0) {
-      const int woken = SDL_WaitEventTimeout(nullptr, ms);
-      // The wait leaves SDL's end-of-poll marker queued; the next poll would
-      // stop at it without reading the display, so input that came meanwhile
-      // would reach the program only a poll later.
-      SDL_FlushEvent(SDL_POLLSENTINEL);
-      if (woken == 1) return;
-    }
+    if (ms <= 0) break;
+    if (waitForInput(ms)) return;
   }
   // The rest to the absolute deadline, so that waits do not add up errors.
   timespec ts;
   ts.tv_sec = static_cast<time_t>(deadline / 1'000'000'000);
   ts.tv_nsec = static_cast<long>(deadline % 1'000'000'000);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    if (gEndSignal) return;
   }
+}
+
+bool SdlBackend::waitForInput(int ms) {
+  if (displayFd_ < 0) {
+    // SDL's own wait goes on through a signal, so it is kept short.
+    const int woken = SDL_WaitEventTimeout(nullptr, std::min(ms, kSignalCheckMs));
+    // The wait leaves SDL's end-of-poll marker queued; the next poll would
+    // stop at it without reading the display, so input that came meanwhile
+    // would reach the program only a poll later.
+    SDL_FlushEvent(SDL_POLLSENTINEL);
+    return woken == 1;
+  }
+  // What Xlib has read already goes into SDL's queue; then wait on the
+  // connection and on the signal handler's pipe.
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_POLLSENTINEL);
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  pollfd fds[2] = {{displayFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+  const int ready = ::poll(fds, wakePipe_[0] >= 0 ? 2 : 1, ms);
+  if (fds[1].revents & POLLIN) DrainWakePipe(wakePipe_[0]);
+  return ready != 0;  // input, the display closing, or a signal (EINTR)
 }
 
 }  // namespace tesserak::platform

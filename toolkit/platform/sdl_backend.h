@@ -43,6 +43,9 @@ Layout LayoutFor(int windowWidth, int windowHeight);
 // A window position mapped to a screen pixel, clamped to 0..639 x 0..479.
 void WindowToScreen(const Layout& layout, int wx, int wy, int& x, int& y);
 
+// The window also reports requests to end (see Backend::setTerminateHandler):
+// SIGTERM, SIGHUP and SIGINT while it is open (a signal ignored at start stays
+// ignored), and a lost X display.
 class SdlBackend : public Backend {
  public:
   SdlBackend();
@@ -63,12 +66,23 @@ class SdlBackend : public Backend {
 
  private:
   bool handleKeyDown(InputSink& sink, std::int32_t key, std::uint16_t mod, bool repeat);
+  void watchEndRequests();
+  void unwatchEndRequests();
+  // Reports a signal that has arrived, if any.
+  void reportSignal();
+  static void OnDisplayLost();
+  // Waits at most ms for input or a signal; whether one came.
+  bool waitForInput(int ms);
   void toggleFullScreen();
   void windowChanged();
   // Converts a picture rectangle into the window surface and returns it in
   // window coordinates, clipped to the surface (empty when nothing is visible).
   bool convert(const Rect& r, std::vector<int>& windowRects);
   void drawPointer(int px, int py);
+  // Takes the drawn pointer off the window and, when show is set, draws it at (px, py).
+  void redrawPointer(bool show, int px, int py);
+  void updateRects(const std::vector<int>& windowRects);
+  bool insideWindow(int wx, int wy) const;
   void redrawAll();
   void loadPalette(const ColourDac& dac);
 
@@ -81,6 +95,8 @@ class SdlBackend : public Backend {
   int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
   bool needsFullRedraw_ = true;
   std::uint16_t buttons_ = 0;
+  int displayFd_ = -1;          // the X display connection, when on X11
+  int wakePipe_[2] = {-1, -1};  // written by the signal handler
 
   // What the window shows: the screen and colours of the last present, and
   // its pointer, so that a resized or exposed window can be drawn again.
@@ -88,6 +104,11 @@ class SdlBackend : public Backend {
   const ColourDac* shownDac_ = nullptr;
   bool shownPointer_ = false;
   int shownPointerX_ = 0, shownPointerY_ = 0;
+  // Whether the real pointer is over the window, and where ours is drawn.
+  bool pointerInWindow_ = false;
+  bool pointerDrawn_ = false;
+  int pointerDrawnX_ = 0, pointerDrawnY_ = 0;
+  int reportedX_ = 0, reportedY_ = 0;  // the last position handed to the mouse driver
   std::array<std::uint32_t, 16> palette_{};
   std::vector<std::uint32_t> rowBuffer_;
 };

@@ -1,0 +1,260 @@
+// Ending at once on a termination signal or a lost display: unsaved changes go
+// to a new recovery file, wherever the editor was waiting.
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+
+#include "editor_fixture.h"
+#include "icon_codec.h"
+
+namespace tesserak::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::HeadlessBackend;
+using platform::TerminateRequest;
+
+// 2026-03-04 05:06:07 UTC.
+constexpr std::time_t kWhen = 1772600767;
+constexpr const char* kName = "tesserak-recovered-20260304-050607.TES";
+
+struct Ended {
+  int code;
+};
+
+// Sets an environment variable (or unsets it, for nullptr) until the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    ::tzset();
+  }
+  ~ScopedEnv() {
+    old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_);
+    ::tzset();
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Makes the folder the current one until the end of the scope.
+class ScopedCurrentFolder {
+ public:
+  explicit ScopedCurrentFolder(const fs::path& folder) : old_(fs::current_path()) { fs::current_path(folder); }
+  ~ScopedCurrentFolder() { fs::current_path(old_); }
+
+ private:
+  fs::path old_;
+};
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The editor in a folder of its own as the current one, with a home folder
+// of its own, in UTC, at a fixed wall-clock time.
+class RecoveryRun : public EditorRun {
+ public:
+  RecoveryRun() : tz_("TZ", "UTC0"), home_("HOME", homeDir.path().c_str()), inFolder_(dir.path()) {
+    editor.endProcess = [](int code) { throw Ended{code}; };
+    editor.wallClock = [] { return kWhen; };
+  }
+  // Runs until the editor ends itself at once; the exit code it gave.
+  int runUntilEnded(const std::vector<std::string>& args = {}) {
+    try {
+      const int code = run(args);
+      ADD_FAILURE() << "the editor ended normally, exit code " << code;
+      return -1;
+    } catch (const Ended& e) {
+      return e.code;
+    }
+  }
+  // Paints cells (2, 3) and (39, 39) in red: unsaved changes.
+  HeadlessBackend& paint() { return Paint(*this, 4, {{2, 3}, {39, 39}}).wait(50); }
+  // The recovery file holds the painted cells on the grey background.
+  void expectPaintedIcon(const fs::path& file) {
+    const auto parsed = iconfile::Parse(ReadBytes(file.string()));
+    ASSERT_TRUE(parsed.ok()) << file;
+    EXPECT_EQ(parsed.image.backColour, 7);
+    for (int x = 0; x < 40; ++x)
+      for (int y = 0; y < 40; ++y) {
+        const bool painted = (x == 2 && y == 3) || (x == 39 && y == 39);
+        ASSERT_EQ(parsed.image.cells[x][y], painted ? 4 : 7) << x << "," << y;
+      }
+  }
+  std::string savedMessage(const fs::path& file) const {
+    return "tesserak: unsaved icon saved to " + file.string() + "\n";
+  }
+
+  TempDir dir, homeDir;
+
+ private:
+  ScopedEnv tz_, home_;
+  ScopedCurrentFolder inFolder_;
+};
+
+// A request that arrives at the script's cursor.
+HeadlessBackend& Request(HeadlessBackend& s, const TerminateRequest& r) {
+  return r.cause == TerminateRequest::Cause::kSignal ? s.terminateSignal(r.signal) : s.loseDisplay();
+}
+
+TEST(Recovery, UnsavedChangesGoToANewFileInTheCurrentFolder) {
+  for (const TerminateRequest r : {TerminateRequest{TerminateRequest::Cause::kSignal, SIGTERM},
+                                   TerminateRequest{TerminateRequest::Cause::kSignal, SIGHUP},
+                                   TerminateRequest{TerminateRequest::Cause::kSignal, SIGINT},
+                                   TerminateRequest{TerminateRequest::Cause::kDisplayLost, 0}}) {
+    SCOPED_TRACE(r.signal);
+    RecoveryRun run;
+    Request(run.paint().wait(100), r);
+    const double at = static_cast<double>(run.script().scriptCursor()) / platform::kMillisecond;
+    EXPECT_EQ(run.runUntilEnded(), 0);
+    EXPECT_NEAR(run.host.nowMs(), at, 1.0) << "at once: no question, no fade";
+    EXPECT_EQ(FilesIn(run.dir.path()), std::vector<std::string>{kName});
+    run.expectPaintedIcon(run.dir.path() / kName);
+    EXPECT_EQ(run.console.str(), run.savedMessage(run.dir.path() / kName));
+    EXPECT_TRUE(FilesIn(run.homeDir.path()).empty());
+  }
+}
+
+TEST(Recovery, NothingUnsavedEndsAtOnceWithoutAFile) {
+  struct Case {
+    const char* what;
+    std::function<void(RecoveryRun&)> script;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"blank", [](RecoveryRun& run) { run.script().wait(100); }, {}},
+      {"opened from the command line and not changed", [](RecoveryRun& run) { run.script().wait(100); },
+       {"start.tes"}},
+      {"while the saving's message shows", [](RecoveryRun& run) {
+         Command(run.paint(), 205);  // SAVE AS
+         TypeLine(run.script(), "saved.tes").wait(100).call([&run] { EXPECT_TRUE(run.showsMessage("File Saved")); });
+       }, {}},
+      {"in the exit fade after No", [](RecoveryRun& run) {
+         // The answer's pauses take 0.5 s, the fade 1 s.
+         run.paint().key(27).wait(100).key('N').wait(900).call([&run] { EXPECT_NE(run.pixel(242, 160), 15); });
+       }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecoveryRun run;
+    WriteBytes(run.dir.name("start.tes"), iconfile::Serialize(3, iconfile::IconCells{}));
+    c.script(run);
+    run.script().terminateSignal(SIGTERM);
+    const double at = static_cast<double>(run.script().scriptCursor()) / platform::kMillisecond;
+    EXPECT_EQ(run.runUntilEnded(c.args), 0);
+    EXPECT_NEAR(run.host.nowMs(), at, 1.0);
+    const auto after = FilesIn(run.dir.path());
+    EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const std::string& f) { return f.starts_with("tesserak-"); }))
+        << "a recovery file was written";
+    EXPECT_EQ(run.console.str(), "");
+  }
+}
+
+TEST(Recovery, TheRequestEndsEveryWait) {
+  struct Case {
+    const char* what;
+    std::function<void(RecoveryRun&)> script;
+  };
+  const Case cases[] = {
+      {"the save question", [](RecoveryRun& run) {
+         run.script().key(27).wait(100).call([&run] { EXPECT_EQ(run.pixel(242, 160), 15) << "the question is up"; });
+       }},
+      {"a message box", [](RecoveryRun& run) {
+         Command(run.script(), 205);
+         TypeLine(run.script(), run.dir.name("missing/x.tes")).wait(100).call([&run] {
+           EXPECT_TRUE(run.showsMessage("Saving Fail !"));
+         });
+       }},
+      {"the input line", [](RecoveryRun& run) { Command(run.script(), 95).type("half"); }},
+      {"a press animation's delay", [](RecoveryRun& run) { run.script().click(40, 40).wait(100); }},  // NEW
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecoveryRun run;
+    run.paint();
+    c.script(run);
+    run.script().terminateSignal(SIGTERM);
+    const double at = static_cast<double>(run.script().scriptCursor()) / platform::kMillisecond;
+    EXPECT_EQ(run.runUntilEnded(), 0);
+    EXPECT_NEAR(run.host.nowMs(), at, 1.0);
+    run.expectPaintedIcon(run.dir.path() / kName);
+    EXPECT_EQ(run.console.str(), run.savedMessage(run.dir.path() / kName));
+  }
+}
+
+// A save that a signal cuts short fails; the recovery writes its own file.
+TEST(Recovery, ASaveCutShortBySignalIsRecovered) {
+  struct CutShort : iconfile::FileOps {
+    HeadlessBackend* backend = nullptr;
+    bool cut = false;
+    long write(int fd, const std::uint8_t* data, std::size_t size) override {
+      if (cut) return FileOps::write(fd, data, size);
+      cut = true;
+      backend->requestTerminate({TerminateRequest::Cause::kSignal, SIGTERM});
+      errno = EIO;
+      return -1;
+    }
+  } ops;
+  RecoveryRun run;
+  ops.backend = &run.script();
+  run.editor.fileOps = &ops;
+  Command(run.paint(), 205);
+  TypeLine(run.script(), "target.tes").wait(3000);
+  EXPECT_EQ(run.runUntilEnded(), 0);
+  EXPECT_EQ(FilesIn(run.dir.path()), std::vector<std::string>{kName}) << "no target, no temporary file";
+  run.expectPaintedIcon(run.dir.path() / kName);
+}
+
+TEST(Recovery, NeverReplacesAFile) {
+  RecoveryRun run;
+  const std::vector<std::uint8_t> mine = {'m', 'i', 'n', 'e'};
+  const std::string second = "tesserak-recovered-20260304-050607-2.TES";
+  WriteBytes(run.dir.name(kName), mine);
+  WriteBytes(run.dir.name(second), mine);
+  run.paint().terminateSignal(SIGTERM);
+  EXPECT_EQ(run.runUntilEnded(), 0);
+  const std::string third = "tesserak-recovered-20260304-050607-3.TES";
+  run.expectPaintedIcon(run.dir.path() / third);
+  EXPECT_EQ(ReadBytes(run.dir.name(kName)), mine);
+  EXPECT_EQ(ReadBytes(run.dir.name(second)), mine);
+  EXPECT_EQ(run.console.str(), run.savedMessage(run.dir.path() / third));
+}
+
+// A current folder that is gone (so nothing can be created there, even by
+// root): the home folder; with that gone too, exit code 1 and a line saying so.
+TEST(Recovery, FallsBackToTheHomeFolderThenFails) {
+  for (const bool homeWorks : {true, false}) {
+    SCOPED_TRACE(homeWorks);
+    RecoveryRun run;
+    const fs::path gone = run.dir.path() / "gone";
+    fs::create_directory(gone);
+    ScopedCurrentFolder inGone(gone);
+    fs::remove(gone);
+    std::optional<ScopedEnv> missingHome;
+    if (!homeWorks) missingHome.emplace("HOME", (run.homeDir.path() / "missing").c_str());
+    run.paint().terminateSignal(SIGHUP);
+    const int code = run.runUntilEnded();
+    if (homeWorks) {
+      EXPECT_EQ(code, 0);
+      run.expectPaintedIcon(run.homeDir.path() / kName);
+      EXPECT_EQ(run.console.str(), run.savedMessage(run.homeDir.path() / kName));
+    } else {
+      EXPECT_EQ(code, 1);
+      EXPECT_TRUE(FilesIn(run.homeDir.path()).empty());
+      const std::string said = run.console.str();
+      EXPECT_TRUE(said.starts_with("tesserak: unsaved icon lost")) << said;
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one line: " << said;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tesserak::testing
