@@ -19,25 +19,25 @@ cat >"$root/bin/tesserak" <<STANDIN
 { pwd; printf '%s\n' "\$#" "\$@"; } >"$report"
 STANDIN
 
-# open FILE...: runs the command from / as the desktop does with %f
-# expanded to FILE (nothing when no FILE), and prints what the editor got.
+# open [FILE]: runs the command from / as the desktop does, with %f expanded
+# to FILE or to nothing, and prints the editor's folder and arguments.
 open() {
   rm -f "$report"
-  (cd / && timeout 10 "$program" "$@") || fail "the command failed on: $*"
+  (cd "${from:-/}" && timeout 10 "$program" "$@") || fail "the command failed on: $*"
   [[ -f $report ]] || fail "the editor did not run for: $*"
   cat "$report"
 }
-expect() {  # expect FILE FOLDER ARGUMENT
+expect() {  # expect FILE FOLDER ARGUMENT: the editor ran in FOLDER on ARGUMENT
   local got
   got=$(open "$1")
-  [[ $got == "$(printf '%s\n1\n%s' "$2" "$3")" ]] || fail "opening '$1' gave: $got"
+  [[ $got == "$(printf '%s\n1\n%s' "$2" "$3")" ]] || fail "opening '$1' from ${from:-/} gave: $got"
 }
 
 files="$stage/My Icons"
 mkdir -p "$files/-dash folder" "$files/with
-newline"
+newline" "$files/-"
 touch "$files/Red Plus.TES" "$files/-dash folder/-x.tes" "$files/with
-newline/a.tes" "$stage/top.tes"
+newline/a.tes" "$files/-/b.tes" "$stage/top.tes"
 # FILE                                     editor's folder             argument
 expect "$files/Red Plus.TES"               "$files"                    "Red Plus.TES"
 expect "$files/-dash folder/-x.tes"        "$files/-dash folder"       "./-x.tes"
@@ -45,9 +45,12 @@ expect "$files/with
 newline/a.tes"                             "$files/with
 newline"                                   "a.tes"
 expect "$stage/top.tes"                    "$stage"                    "top.tes"
-# A relative name, as a launcher in a folder might give it.
-got=$(cd "$files" && rm -f "$report" && timeout 10 "$program" "Red Plus.TES" && cat "$report")
-[[ $got == "$(printf '%s\n1\n%s' "$files" "Red Plus.TES")" ]] || fail "a relative name gave: $got"
+# Relative names, as a launcher in a folder might give them.
+from=$files
+expect "Red Plus.TES"                      "$files"                    "Red Plus.TES"
+expect "-dash folder/-x.tes"               "$files/-dash folder"       "./-x.tes"
+expect "-/b.tes"                           "$files/-"                  "b.tes"
+from=/
 # No file: the editor starts where the desktop started it, with no argument.
 got=$(open)
 [[ $got == "$(printf '/\n0')" ]] || fail "no file gave: $got"
