@@ -7,10 +7,10 @@ target_link_libraries(converter_core PUBLIC iconfile codepage)
 
 add_executable(ico2tes ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(ico2tes PRIVATE converter_core)
-# A static program starts in a fraction of the time the dynamic loader takes.
-include(CheckLinkerFlag)
-check_linker_flag(CXX -static TESSERAK_LINKS_STATIC)
-if(TESSERAK_LINKS_STATIC AND NOT TESSERAK_SANITIZE)
-  target_link_options(ico2tes PRIVATE -static)
+# Linked against libc alone: the C++ runtime is built in, which spares the
+# dynamic loader most of its work at every start, and only what is used of it
+# is kept.
+if(NOT TESSERAK_SANITIZE)
+  target_link_options(ico2tes PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
 endif()
 install(TARGETS ico2tes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the scripted editor session (tests/tools/editor_session.cpp) on the
 # headless backend: it paints the application icons in the real editor and
-# saves them into data/icons/, and pictures the editor's screen for the README
+# saves them into data/icons/ (application and file type icons), and pictures the editor's screen for the README
 # (docs/screenshots/editor.png) and at start-up (docs/screenshots/startup.png). Then tes2png draws the README's icon picture
 # (docs/screenshots/app-icon.png), and png2tes converts a desktop theme icon
 # plain and dithered for the README's before/after picture
@@ -18,7 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$root/docs/screenshots" "$root/data/icons"
 "$build/tests/tools/editor_session" "$work" "$root/docs/screenshots/editor.png" "$root/docs/screenshots/startup.png"
-cp "$work"/tesserak-*.tes "$root/data/icons/"
+cp "$work"/*.tes "$root/data/icons/"
 "$build/tes2png/tes2png" "$root/data/icons/tesserak-32.tes" "$root/docs/screenshots/app-icon.png" \
   --area 32x32 --scale 4 --transparent
 # A real 32 x 32 PNG icon, enlarged 8 times, beside its conversions.

@@ -1,25 +1,34 @@
 #!/usr/bin/env bash
 # Installs the build into a staging folder and checks what lands there: every
-# file, the desktop entry, the MIME package (and that it recognises icon files
-# by name and by content), the manual pages and the installed programs.
+# file, the icons, the desktop entry and AppStream data, the MIME package (and
+# that it recognises icon files by name and by content and gives them their
+# icon), the manual pages, the documents and the installed programs.
 # Usage: check_install_tree.sh BUILD_DIR PREFIX WITH_EDITOR SOURCE_DIR
 set -euo pipefail
 build=$1 prefix=$2 with_editor=$3 source=$4
-stage=$(mktemp -d "${TMPDIR:-/tmp}/tesserak-install-XXXXXX")
-trap 'rm -rf "$stage"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-DESTDIR="$stage" cmake --install "$build" >/dev/null
-root="$stage$prefix"
+. "$(dirname "$0")/lib.sh"
+stage_install "$build" "$prefix"
 
 expected=(bin/ico2tes bin/tes2png bin/png2tes bin/tes2ico share/man/man1/ico2tes.1.gz share/man/man1/tes2png.1.gz
           share/man/man1/png2tes.1.gz share/man/man1/tes2ico.1.gz
-          share/mime/packages/tesserak.xml share/doc/tesserak/README.md share/doc/tesserak/file-format.md)
+          share/mime/packages/tesserak.xml share/thumbnailers/tesserak.thumbnailer
+          share/doc/tesserak/README.md share/doc/tesserak/file-format.md
+          share/doc/tesserak/copyright share/doc/tesserak/changelog.gz)
+icons=()
+for size in "${icon_sizes[@]}"; do icons+=("share/icons/hicolor/${size}x${size}/mimetypes/image-x-tesserak-icon.png"); done
 if [[ $with_editor == 1 ]]; then
-  expected+=(bin/tesserak share/man/man1/tesserak.1.gz share/applications/tesserak.desktop)
-  for size in 16 32 48 128; do expected+=("share/icons/hicolor/${size}x${size}/apps/tesserak.png"); done
+  expected+=(bin/tesserak share/man/man1/tesserak.1.gz share/applications/tesserak.desktop
+             libexec/tesserak/open share/metainfo/example.tesserak.tesserak.metainfo.xml)
+  for size in "${icon_sizes[@]}"; do icons+=("share/icons/hicolor/${size}x${size}/apps/tesserak.png"); done
 fi
+expected+=("${icons[@]}")
 for file in "${expected[@]}"; do [[ -f $root/$file ]] || fail "missing $prefix/$file"; done
+# Each icon is as large as its folder says, with an alpha channel.
+for icon in "${icons[@]}"; do
+  size=${icon#share/icons/hicolor/}
+  size=${size%%x*}
+  file "$root/$icon" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" || fail "$(file "$root/$icon")"
+done
 for program in "$root"/bin/*; do [[ -x $program ]] || fail "$program is not executable"; done
 # Nothing was written outside the prefix, and no desktop caches went into the stage.
 [[ $(find "$stage" -mindepth 1 -maxdepth 1 | wc -l) == 1 ]] || fail "files outside $prefix: $(ls "$stage")"
@@ -41,11 +50,28 @@ file "$stage/icon.ico" | grep -q 'MS Windows icon resource - 1 icon, 32x32, 16 c
 "$root/bin/png2tes" "$stage/icon.ico" "$stage/back.TES" || fail "installed png2tes"
 "$root/bin/png2tes" --version | grep -q '^png2tes (Tesserak) ' || fail "png2tes --version"
 
-# Manual pages: well-formed man(7) without a single warning.
+# Manual pages: well-formed man(7) without a single warning, and a NAME line
+# that whatis and apropos read as "NAME - description" in plain ASCII.
 for page in "$root"/share/man/man1/*.1.gz; do
   warnings=$(zcat "$page" | groff -t -man -ww -z -K utf8 2>&1)
   [[ -z $warnings ]] || fail "$(basename "$page"): $warnings"
+  name=$(basename "$page" .1.gz)
+  whatis=$(lexgrog "$page" | sed -n 's/^[^:]*: "\(.*\)"$/\1/p')
+  # (An escape such as \(mu is dropped there and leaves two blanks.)
+  [[ $whatis == "$name - "* && $whatis != *"  "* && $whatis != *'\'* ]] &&
+    ! LC_ALL=C grep -q '[^ -~]' <<<"$whatis" || fail "$(basename "$page"): whatis reads '$whatis'"
 done
+
+# The installed documents link no missing file.
+docs="$root/share/doc/tesserak"
+for doc in "$docs"/*.md; do
+  while read -r target; do
+    [[ -e $docs/${target%%#*} ]] || fail "$(basename "$doc") links $target, which is not installed"
+  done < <(grep -o '](\([^)]*\))' "$doc" | sed 's/^](\(.*\))$/\1/' | grep -v -e '^[a-z]*:' -e '^#')
+done
+zcat "$docs/changelog.gz" | head -1 | grep -q '^tesserak (' || fail "changelog.gz is not a Debian changelog"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$docs/copyright" ||
+  fail "the copyright file is not machine-readable"
 
 # The MIME package: well-formed XML that the database tool accepts.
 xmllint --noout "$root/share/mime/packages/tesserak.xml" || fail "MIME package is not well-formed XML"
@@ -69,16 +95,29 @@ for sample in UPPER.TES lower.tes no-extension version1; do
   [[ $type == image/x-tesserak-icon ]] || fail "$sample is seen as '$type'"
 done
 [[ $(type_of "$samples/plain") != image/x-tesserak-icon ]] || fail "a text file is taken for an icon file"
+# Icon files show the file type's own icon first, the generic image icon after it.
+icon=$(gio info -a standard::icon "$samples/UPPER.TES" | sed -n 's/.*standard::icon: //p')
+[[ $icon == "image-x-tesserak-icon, image-x-generic"* ]] || fail "icon files get the icons '$icon'"
 
 if [[ $with_editor == 1 ]]; then
   entry="$root/share/applications/tesserak.desktop"
   desktop-file-validate "$entry" || fail "desktop-file-validate"
-  grep -qx 'Exec=tesserak %f' "$entry" || fail "the entry does not pass the file to open"
+  grep -qx "Exec=$prefix/libexec/tesserak/open %f" "$entry" || fail "the entry does not run the wrapper on the file"
   grep -qx 'MimeType=image/x-tesserak-icon;' "$entry" || fail "the entry does not name the icon file type"
   grep -qx 'Icon=tesserak' "$entry" || fail "the entry's icon"
-  for size in 16 32 48 128; do
-    png="$root/share/icons/hicolor/${size}x${size}/apps/tesserak.png"
-    file "$png" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" || fail "$(file "$png")"
-  done
+
+  # AppStream: valid without errors or warnings (infos and hints are shown),
+  # named as the desktop entry.
+  metainfo="$root/share/metainfo/example.tesserak.tesserak.metainfo.xml"
+  set +e
+  report=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1)
+  code=$?
+  set -e
+  echo "$report"
+  [[ $code == 0 ]] && ! grep -q '^[EW]:' <<<"$report" || fail "appstreamcli validate"
+  name=$(xmllint --xpath 'string(/component/name)' "$metainfo")
+  grep -qx "Name=$name" "$entry" || fail "the desktop entry is not named '$name' as in the AppStream data"
+  [[ $(xmllint --xpath 'string(/component/launchable)' "$metainfo") == tesserak.desktop ]] ||
+    fail "the AppStream data does not launch the desktop entry"
 fi
 echo "install tree ok: ${#expected[@]} files"

@@ -1,12 +1,17 @@
 # Runs the editor session into a fresh folder and compares what it saved with
-# the committed icon files, byte for byte.
+# the committed icon files, byte for byte: the same files, the same bytes.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${SESSION} ${WORK} ${WORK}/screen.png RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "editor_session failed: ${result}")
 endif()
-foreach(name tesserak-16.tes tesserak-24.tes tesserak-32.tes)
+file(GLOB saved RELATIVE ${WORK} ${WORK}/*.tes)
+file(GLOB committed RELATIVE ${ICONS} ${ICONS}/*.tes)
+if(NOT saved STREQUAL committed)
+  message(FATAL_ERROR "the session saves ${saved}, data/icons holds ${committed}; run scripts/update-screenshots.sh")
+endif()
+foreach(name IN LISTS saved)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${name} ${ICONS}/${name} RESULT_VARIABLE differ)
   if(NOT differ EQUAL 0)
     message(FATAL_ERROR "${name} differs from the editor session's; run scripts/update-screenshots.sh")
