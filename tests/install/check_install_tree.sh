@@ -72,7 +72,7 @@ if [[ $with_editor == 1 ]]; then
   grep -qx 'Icon=tesserak' "$entry" || fail "the entry's icon"
   for size in 16 32 48 128; do
     png="$root/share/icons/hicolor/${size}x${size}/apps/tesserak.png"
-    file "$png" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" || fail "$(file "$png")"
+    file "$png" | grep -q "PNG image data, $size x $size, 4-bit colormap" || fail "$(file "$png")"
   done
 fi
 echo "install tree ok: ${#expected[@]} files"
