@@ -157,20 +157,23 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
       options.version = true;
     } else if (name == "--transparent" && !value) {
       options.render.transparent = true;
-    } else if (name == "--scale") {
+    } else if (name == "--scale" || name == "--size") {
+      const bool scale = name == "--scale";
+      const int last = scale ? kMaxScale : kMaxSize;
       const auto text = takeValue();
-      if (!text) return UsageError("--scale needs a number");
-      const auto scale = ParseNumber(*text, 1, kMaxScale);
-      if (!scale) return UsageError("the scale must be a whole number from 1 to 64, not '" + *text + "'");
-      options.render.scale = *scale;
-      scaleGiven = true;
-    } else if (name == "--size") {
-      const auto text = takeValue();
-      if (!text) return UsageError("--size needs a number");
-      const auto size = ParseNumber(*text, 1, kMaxSize);
-      if (!size) return UsageError("the size must be a whole number from 1 to 4096, not '" + *text + "'");
-      options.render.size = *size;
-      options.render.transparent = true;
+      if (!text) return UsageError(name + " needs a number");
+      const auto number = ParseNumber(*text, 1, last);
+      if (!number) {
+        return UsageError(std::string("the ") + (scale ? "scale" : "size") + " must be a whole number from 1 to " +
+                          std::to_string(last) + ", not '" + *text + "'");
+      }
+      if (scale) {
+        options.render.scale = *number;
+        scaleGiven = true;
+      } else {
+        options.render.size = *number;
+        options.render.transparent = true;
+      }
     } else if (name == "--area") {
       const auto text = takeValue();
       if (!text) return UsageError("--area needs a size such as 32x32");
@@ -284,7 +287,7 @@ int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ost
     return Fail(err, kExitCannotWrite, "cannot write " + output + ": it is the icon file itself");
   }
   const auto png = platform::EncodePng(RenderIndexed(icon.image, options.render));
-  const std::string outputName = toStandardOutput ? "standard output" : output;
+  const std::string outputName = toStandardOutput ? "to standard output" : output;
   if (!png) return Fail(err, kExitCannotWrite, "cannot write " + outputName + ": the PNG encoder failed");
   if (toStandardOutput) {
     errno = 0;

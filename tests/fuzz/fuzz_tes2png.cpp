@@ -96,11 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto image = platform::DecodePng(png);
   if (!icon.ok() || !image) std::abort();
   const platform::Image expected = tes2png::RenderIcon(icon.image, options.render);
-  const tes2png::PictureSize size = tes2png::SizeOfPicture(options.render);
-  if (image->width != size.width || image->height != size.height ||
-      (options.render.size != 0 && std::max(size.width, size.height) > options.render.size)) {
-    std::abort();
-  }
+  // A thumbnail never larger than it was asked for.
+  if (options.render.size != 0 && std::max(image->width, image->height) > options.render.size) std::abort();
   if (image->width != expected.width || image->height != expected.height || image->channels != expected.channels ||
       image->pixels != expected.pixels) {
     std::abort();

@@ -217,7 +217,7 @@ TEST(Tes2png, SizeGivesTheLargestPictureThatFits) {
   };
   const Case cases[] = {
       {40, "", 40, 40},       {48, "", 40, 40},     {100, "", 80, 80},      {128, "", 120, 120},
-      {256, "", 240, 240},    {4096, "", 4080, 4080},
+      {256, "", 240, 240},    {1000, "", 1000, 1000},
       // Smaller than the icon: shrunk, one cell a pixel at most.
       {32, "", 32, 32},       {16, "", 16, 16},     {8, "", 8, 8},          {1, "", 1, 1},
       {16, "16x16", 16, 16},  {48, "16x16", 48, 48}, {8, "16x16", 8, 8},    {100, "32x16", 96, 48},
@@ -236,11 +236,42 @@ TEST(Tes2png, SizeGivesTheLargestPictureThatFits) {
     EXPECT_EQ(bigEndian(0), c.width);
     EXPECT_EQ(bigEndian(4), c.height);
     EXPECT_LE(std::max(bigEndian(0), bigEndian(4)), c.size);
-    if (c.size == tes2png::kMaxSize) continue;  // its size is enough
+    if (c.size > 256) continue;  // its size is enough
     const int areaWidth = c.area.empty() ? 40 : std::stoi(c.area);
     const int areaHeight = c.area.empty() ? 40 : std::stoi(c.area.substr(c.area.find('x') + 1));
     ExpectIconPicture(png, cells, back, areaWidth, areaHeight, c.width, c.height, true);
   }
+  const auto largest = tes2png::ParseArguments({"a.tes", "--size", "4096"});
+  ASSERT_TRUE(std::holds_alternative<tes2png::Options>(largest));
+  tes2png::RenderSettings settings = std::get<tes2png::Options>(largest).render;
+  EXPECT_EQ(settings.size, 4096);
+  EXPECT_TRUE(settings.transparent);
+  settings.areaHeight = 8;
+  EXPECT_EQ(tes2png::SizeOfPicture(settings).width, 4080);
+  EXPECT_EQ(tes2png::SizeOfPicture(settings).height, 816);
+}
+
+TEST(Tes2png, AThumbnailerRunReadsFromAnyFolderAndWritesANewImage) {
+  // As a file manager runs it: an icon in a folder the user may not write, an
+  // image name in the thumbnail folder that does not exist yet.
+  TempFolder dir;
+  fs::create_directories(dir / "shared/icons");
+  fs::create_directories(dir / "thumbnails");
+  WriteBytes(dir / "shared/icons/Disk Icon.TES", iconfile::Serialize(0, PatternCells()));
+  fs::permissions(dir / "", fs::perms::all);
+  fs::permissions(dir / "shared/icons", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                            fs::perms::others_exec);
+  fs::permissions(dir / "thumbnails", fs::perms::all);
+  const int status = tesserak::testing::RunAsOrdinaryUser([&] {
+    std::ostringstream out, err;
+    return RunTes2png({"--size", "256", dir / "shared/icons/Disk Icon.TES", dir / "thumbnails/x.png"}, out, err);
+  });
+  fs::permissions(dir / "shared/icons", fs::perms::owner_all);
+  EXPECT_EQ(tesserak::testing::ExitCodeOf(status), 0);
+  const auto image = platform::DecodePng(ReadBytes(dir / "thumbnails/x.png"));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 240);
+  EXPECT_EQ(image->channels, 4);
 }
 
 TEST(Tes2png, DefaultNameAndVersionOneFiles) {
