@@ -1,7 +1,9 @@
 #include "tes2png.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -16,14 +18,21 @@
 namespace tesserak::tes2png {
 namespace {
 
-constexpr std::string_view kUsage = "tes2png ICON.TES [OUT.png] [--scale N] [--transparent] [--area WxH]";
+constexpr int kColours = 16;
+
+constexpr std::string_view kUsage =
+    "tes2png ICON.TES [OUT.png] [--scale N | --size N] [--transparent] [--area WxH]";
 
 const char* const kHelp[] = {
-    "Usage: tes2png ICON.TES [OUT.png] [--scale N] [--transparent] [--area WxH]",
+    "Usage: tes2png ICON.TES [OUT.png] [--scale N | --size N] [--transparent] [--area WxH]",
     "Writes a Tesserak icon file as a PNG image in the editor's colours.",
     "",
-    "  OUT.png          the image to write; default: ICON with the extension .png",
+    "  ICON.TES         the icon file; - reads it from standard input",
+    "  OUT.png          the image to write, - for standard output; default: ICON with",
+    "                   the extension .png, or standard output when ICON is -",
     "  --scale N        draw each cell as N x N pixels, N from 1 to 64 (default 1)",
+    "  --size N         the largest image that fits in N x N pixels, N from 1 to 4096,",
+    "                   with the back colour transparent (for thumbnails)",
     "  --transparent    make the icon's back colour fully transparent",
     "  --area WxH       only the top-left W x H cells, each from 1 to 40 (default 40x40)",
     "  --help           show this text",
@@ -56,6 +65,51 @@ int Fail(std::ostream& err, int code, const std::string& line) {
   return code;
 }
 
+// How a file name shows in messages.
+std::string InputName(const std::string& name) { return name == kStandardStream ? "standard input" : name; }
+
+// Why the input could not be read whole.
+std::string ReadDamageText(const iconfile::ReadResult& read) {
+  if (read.error == EFBIG) return "is damaged: larger than 1 MiB";
+  if (read.error != 0) return std::string("is damaged: unreadable (") + std::strerror(read.error) + ")";
+  return "is damaged: not a regular file or a pipe";
+}
+
+// Flushes what went to standard output: written, or the failure on err.
+int FinishStandardOutput(std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (out) return kExitWritten;
+  const int error = errno;
+  return Fail(err, kExitCannotWrite,
+              std::string("cannot write to standard output") + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
+}
+
+// For each pixel along a side, the cell under its centre.
+std::vector<int> CellsAlong(int pixels, int cells) {
+  std::vector<int> cell(static_cast<std::size_t>(pixels));
+  for (int i = 0; i < pixels; ++i) {
+    cell[static_cast<std::size_t>(i)] =
+        static_cast<int>((2 * static_cast<std::int64_t>(i) + 1) * cells / (2 * static_cast<std::int64_t>(pixels)));
+  }
+  return cell;
+}
+
+// The colour number of every pixel, rows top first.
+std::vector<std::uint8_t> PixelColours(const iconfile::IconImage& icon, const RenderSettings& settings,
+                                       PictureSize& size) {
+  size = SizeOfPicture(settings);
+  const std::vector<int> columns = CellsAlong(size.width, settings.areaWidth);
+  const std::vector<int> rows = CellsAlong(size.height, settings.areaHeight);
+  std::vector<std::uint8_t> colours;
+  colours.reserve(static_cast<std::size_t>(size.width) * size.height);
+  for (const int y : rows) {
+    for (const int x : columns) {
+      colours.push_back(static_cast<std::uint8_t>(icon.cells[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)]));
+    }
+  }
+  return colours;
+}
+
 std::string DamageText(iconfile::ParseError error) {
   switch (error) {
     case iconfile::ParseError::kBadSignature:
@@ -76,6 +130,7 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
   Options options;
   std::vector<std::string> names;
   bool optionsEnded = false;
+  bool scaleGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -102,12 +157,23 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
       options.version = true;
     } else if (name == "--transparent" && !value) {
       options.render.transparent = true;
-    } else if (name == "--scale") {
+    } else if (name == "--scale" || name == "--size") {
+      const bool scale = name == "--scale";
+      const int last = scale ? kMaxScale : kMaxSize;
       const auto text = takeValue();
-      if (!text) return UsageError("--scale needs a number");
-      const auto scale = ParseNumber(*text, 1, kMaxScale);
-      if (!scale) return UsageError("the scale must be a whole number from 1 to 64, not '" + *text + "'");
-      options.render.scale = *scale;
+      if (!text) return UsageError(name + " needs a number");
+      const auto number = ParseNumber(*text, 1, last);
+      if (!number) {
+        return UsageError(std::string("the ") + (scale ? "scale" : "size") + " must be a whole number from 1 to " +
+                          std::to_string(last) + ", not '" + *text + "'");
+      }
+      if (scale) {
+        options.render.scale = *number;
+        scaleGiven = true;
+      } else {
+        options.render.size = *number;
+        options.render.transparent = true;
+      }
     } else if (name == "--area") {
       const auto text = takeValue();
       if (!text) return UsageError("--area needs a size such as 32x32");
@@ -126,6 +192,7 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
     }
   }
   if (options.help || options.version) return options;
+  if (scaleGiven && options.render.size != 0) return UsageError("--scale and --size cannot be used together");
   if (names.empty()) return UsageError("no icon file given");
   if (names.size() > 2) return UsageError("too many file names, from '" + names[2] + "' on");
   if (names[0].empty()) return UsageError("the icon file name is empty");
@@ -138,29 +205,56 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
 }
 
 std::string DefaultOutputName(const std::string& input) {
+  if (input == kStandardStream) return input;
   return std::filesystem::path(input).replace_extension(".png").string();
+}
+
+PictureSize SizeOfPicture(const RenderSettings& settings) {
+  const int width = settings.areaWidth, height = settings.areaHeight;
+  if (settings.size == 0) return {width * settings.scale, height * settings.scale};
+  const int side = std::max(width, height);
+  if (settings.size >= side) {
+    const int scale = settings.size / side;
+    return {width * scale, height * scale};
+  }
+  return {std::max(1, width * settings.size / side), std::max(1, height * settings.size / side)};
 }
 
 platform::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings& settings) {
   const platform::ColourDac dac;  // the registers as graphics mode sets them
+  PictureSize size;
+  const std::vector<std::uint8_t> colours = PixelColours(icon, settings, size);
   platform::Image image;
-  image.width = settings.areaWidth * settings.scale;
-  image.height = settings.areaHeight * settings.scale;
+  image.width = size.width;
+  image.height = size.height;
   image.channels = settings.transparent ? 4 : 3;
-  image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height * image.channels);
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const int colour = icon.cells[static_cast<std::size_t>(x / settings.scale)][static_cast<std::size_t>(y / settings.scale)];
-      const platform::Rgb rgb = dac.colour8(colour);
-      image.pixels.insert(image.pixels.end(), {rgb.r, rgb.g, rgb.b});
-      if (settings.transparent) image.pixels.push_back(colour == icon.backColour ? 0 : 255);
-    }
+  image.pixels.reserve(colours.size() * static_cast<std::size_t>(image.channels));
+  for (const std::uint8_t colour : colours) {
+    const platform::Rgb rgb = dac.colour8(colour);
+    image.pixels.insert(image.pixels.end(), {rgb.r, rgb.g, rgb.b});
+    if (settings.transparent) image.pixels.push_back(colour == icon.backColour ? 0 : 255);
+  }
+  return image;
+}
+
+platform::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const RenderSettings& settings) {
+  const platform::ColourDac dac;
+  PictureSize size;
+  platform::IndexedImage image;
+  image.indices = PixelColours(icon, settings, size);
+  image.width = size.width;
+  image.height = size.height;
+  for (int colour = 0; colour < kColours; ++colour) image.palette.push_back(dac.colour8(colour));
+  if (settings.transparent) {
+    // Entries after the back colour's are left out: they are opaque.
+    image.alpha.assign(static_cast<std::size_t>(icon.backColour) + 1, 255);
+    image.alpha.back() = 0;
   }
   return image;
 }
 
 int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               iconfile::FileOps& fileOps) {
+               iconfile::FileOps& fileOps, int standardInput) {
   const auto parsed = ParseArguments(args);
   if (const auto* problem = std::get_if<std::string>(&parsed)) return Fail(err, kExitUsage, *problem);
   const Options& options = std::get<Options>(parsed);
@@ -171,30 +265,35 @@ int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ost
     } else {
       out << "tes2png (Tesserak) " << TESSERAK_VERSION << '\n';
     }
-    out.flush();
-    if (out) return kExitWritten;
-    const int error = errno;
-    return Fail(err, kExitCannotWrite,
-                std::string("cannot write to standard output") + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
+    return FinishStandardOutput(out, err);
   }
 
-  const iconfile::ReadResult read = iconfile::ReadFileBounded(options.input, iconfile::kMaxIconFileSize);
+  const bool fromStandardInput = options.input == kStandardStream;
+  const std::string inputName = InputName(options.input);
+  const iconfile::ReadResult read =
+      fromStandardInput ? iconfile::ReadStreamBounded(standardInput, iconfile::kMaxIconFileSize)
+                        : iconfile::ReadFileBounded(options.input, iconfile::kMaxIconFileSize, iconfile::PipeReading::kRead);
   if (read.status == iconfile::ReadStatus::kCannotOpen) {
     return Fail(err, kExitCannotOpen,
-                "cannot open " + options.input + ": " + (read.error == EISDIR ? "it is a folder" : std::strerror(read.error)));
+                "cannot open " + inputName + ": " + (read.error == EISDIR ? "it is a folder" : std::strerror(read.error)));
   }
-  if (read.status == iconfile::ReadStatus::kDamaged) {
-    return Fail(err, kExitDamaged, options.input + " is damaged: not a regular file of at most 1 MiB, or unreadable");
-  }
+  if (read.status == iconfile::ReadStatus::kDamaged) return Fail(err, kExitDamaged, inputName + " " + ReadDamageText(read));
   const iconfile::ParseResult icon = iconfile::Parse(read.bytes);
-  if (!icon.ok()) return Fail(err, kExitDamaged, options.input + " " + DamageText(icon.error));
+  if (!icon.ok()) return Fail(err, kExitDamaged, inputName + " " + DamageText(icon.error));
 
   const std::string output = options.output.empty() ? DefaultOutputName(options.input) : options.output;
-  if (iconfile::IsSameFile(options.input, output)) {
+  const bool toStandardOutput = output == kStandardStream;
+  if (!fromStandardInput && !toStandardOutput && iconfile::IsSameFile(options.input, output)) {
     return Fail(err, kExitCannotWrite, "cannot write " + output + ": it is the icon file itself");
   }
-  const auto png = platform::EncodePng(RenderIcon(icon.image, options.render));
-  if (!png) return Fail(err, kExitCannotWrite, "cannot write " + output + ": the PNG encoder failed");
+  const auto png = platform::EncodePng(RenderIndexed(icon.image, options.render));
+  const std::string outputName = toStandardOutput ? "to standard output" : output;
+  if (!png) return Fail(err, kExitCannotWrite, "cannot write " + outputName + ": the PNG encoder failed");
+  if (toStandardOutput) {
+    errno = 0;
+    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    return FinishStandardOutput(out, err);
+  }
   const iconfile::WriteResult written = iconfile::WriteFileSafely(output, *png, fileOps);
   if (!written.ok) return Fail(err, kExitCannotWrite, "cannot write " + output + ": " + std::strerror(written.error));
   return kExitWritten;

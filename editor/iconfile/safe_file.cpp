@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +72,42 @@ std::filesystem::path FollowLinks(std::filesystem::path path, int& error) {
 
 WriteResult Failure(WriteStep step, int error) { return {false, step, error}; }
 
+// Reads fd to its end into result, at most limit + 1 bytes, starting with room
+// for expected. Each read waits for data first: a pipe opened without
+// blocking reads as ended until its writer comes.
+void ReadToEnd(int fd, std::size_t limit, std::size_t expected, ReadResult& result) {
+  std::vector<std::uint8_t>& bytes = result.bytes;
+  bytes.resize(std::min(limit, expected) + 1);
+  result.status = ReadStatus::kOk;
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) {
+      if (filled > limit) break;
+      bytes.resize(std::min(limit + 1, filled * 2 + 4096));
+    }
+    struct pollfd ready {fd, POLLIN, 0};
+    if (::poll(&ready, 1, -1) < 0 && errno != EINTR) {
+      result.status = ReadStatus::kDamaged;
+      result.error = errno;
+      break;
+    }
+    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got < 0) {
+      result.status = ReadStatus::kDamaged;
+      result.error = errno;
+      break;
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  if (result.status == ReadStatus::kOk && filled > limit) {
+    result.status = ReadStatus::kDamaged;
+    result.error = EFBIG;
+  }
+  bytes.resize(result.status == ReadStatus::kOk ? filled : 0);
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> PathFromCp437(std::string_view name) {
@@ -81,19 +118,24 @@ std::optional<std::filesystem::path> PathFromCp437(std::string_view name) {
   return std::filesystem::path(codepage::Cp437ToUtf8(name));
 }
 
-ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit) {
+ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit, PipeReading pipes) {
   ReadResult result;
   const auto classify = [&](const struct stat& info) {
     if (S_ISDIR(info.st_mode)) {
       result.error = EISDIR;
       return ReadStatus::kCannotOpen;
     }
+    if (S_ISFIFO(info.st_mode) && pipes == PipeReading::kRead) return ReadStatus::kOk;
     if (!S_ISREG(info.st_mode)) return ReadStatus::kDamaged;
-    if (static_cast<std::uint64_t>(info.st_size) > limit) return ReadStatus::kDamaged;
+    if (static_cast<std::uint64_t>(info.st_size) > limit) {
+      result.error = EFBIG;
+      return ReadStatus::kDamaged;
+    }
     return ReadStatus::kOk;
   };
 
-  // Look before opening, so that devices and pipes are never opened.
+  // Look before opening, so that devices (and pipes, unless asked for) are
+  // never opened.
   struct stat info {};
   if (path.empty()) {
     result.error = ENOENT;
@@ -106,6 +148,8 @@ ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit)
   result.status = classify(info);
   if (result.status != ReadStatus::kOk) return result;
 
+  // Without blocking: opening a pipe would wait for a writer, a device may
+  // wait too.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     result.status = ReadStatus::kCannotOpen;
@@ -115,30 +159,29 @@ ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit)
   // The name may have been given to another file in between.
   if (::fstat(fd, &info) != 0) {
     result.status = ReadStatus::kDamaged;
+    result.error = errno;
   } else {
     result.status = classify(info);
   }
   if (result.status == ReadStatus::kOk) {
-    result.bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t filled = 0;
-    for (;;) {
-      if (filled == result.bytes.size()) {
-        if (filled > limit) break;  // grown past the limit while being read
-        result.bytes.resize(std::min(limit + 1, filled * 2 + 4096));
-      }
-      const ssize_t got = ::read(fd, result.bytes.data() + filled, result.bytes.size() - filled);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        result.status = ReadStatus::kDamaged;
-        break;
-      }
-      if (got == 0) break;
-      filled += static_cast<std::size_t>(got);
-    }
-    if (filled > limit) result.status = ReadStatus::kDamaged;
-    result.bytes.resize(result.status == ReadStatus::kOk ? filled : 0);
+    ReadToEnd(fd, limit, S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0, result);
   }
   ::close(fd);
+  return result;
+}
+
+ReadResult ReadStreamBounded(int fd, std::size_t limit) {
+  ReadResult result;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    result.error = errno;
+    return result;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    result.error = EISDIR;
+    return result;
+  }
+  ReadToEnd(fd, limit, S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0, result);
   return result;
 }
 

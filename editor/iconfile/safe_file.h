@@ -29,12 +29,26 @@ enum class ReadStatus {
 
 struct ReadResult {
   ReadStatus status = ReadStatus::kCannotOpen;
-  int error = 0;  // for kCannotOpen: the errno, EISDIR for a folder
+  // For kCannotOpen: the errno, EISDIR for a folder. For kDamaged: EFBIG when
+  // larger than the limit, the errno of a failed read, 0 for a device.
+  int error = 0;
   std::vector<std::uint8_t> bytes;
 };
 
-// Reads a whole regular file of at most limit bytes.
-ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit);
+// What a name that leads to a pipe gives.
+enum class PipeReading {
+  kRefuse,  // damaged, and never opened: nothing waits for a writer
+  kRead,    // read to its end, waiting for a writer and data as any reader does
+};
+
+// Reads a whole regular file of at most limit bytes, or a named pipe when
+// pipes is kRead.
+ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit,
+                           PipeReading pipes = PipeReading::kRefuse);
+
+// Reads an open file, pipe or device to its end, waiting for data as needed,
+// but never more than limit + 1 bytes: more than limit is damaged.
+ReadResult ReadStreamBounded(int fd, std::size_t limit);
 
 // Whether two names lead to one existing file (same device and inode, after
 // following links).

@@ -3,10 +3,15 @@
 // nothing when it fails, and a written image is the icon's picture.
 //
 // Data: a byte giving the number of option arguments (0-7), each a text; a
-// byte choosing the image name (the default, out.png, or the icon file's own
-// name); the rest is the .TES file.
+// byte choosing the names: bits 0-1 the image (the default, out.png, the icon
+// file's own name, or "-" for standard output), bit 2 the icon file by its
+// name or "-" for standard input; the rest is the .TES file, which is also
+// what standard input holds.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -38,16 +43,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::FuzzedInput input({data, size});
   std::vector<std::string> args;
   for (int count = input.byte() % 8; count > 0; --count) args.push_back(input.text());
-  const int outputChoice = input.byte() % 3;
+  const int names = input.byte();
   const std::span<const std::uint8_t> iconBytes = input.rest();
   const std::string iconName = fuzzing::FileNamed(iconBytes);
-  args.push_back(iconName);
-  if (outputChoice == 1) args.push_back("out.png");
-  if (outputChoice == 2) args.push_back(iconName);
+  args.push_back((names & 4) != 0 ? "-" : iconName);
+  const char* const outputs[] = {nullptr, "out.png", iconName.c_str(), "-"};
+  if (const char* output = outputs[names & 3]) args.push_back(output);
+
+  // A name of a pipe (this process's own output, say) is read until its
+  // writer ends, which may be never.
+  for (const std::string& arg : args) {
+    struct stat info {};
+    if (::stat(arg.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) return 0;
+  }
 
   std::ostringstream out, err;
   fuzzing::MemoryFileOps ops;
-  const int code = tes2png::RunTes2png(args, out, err, ops);
+  const int standardInput = ::open(iconName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (standardInput < 0) std::abort();
+  const int code = tes2png::RunTes2png(args, out, err, ops, standardInput);
+  ::close(standardInput);
   if (code < tes2png::kExitWritten || code > tes2png::kExitUsage) std::abort();
   if (code != tes2png::kExitWritten) {
     // One line on standard error, and nothing written.
@@ -61,14 +76,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ops.files.empty() || out.str().empty()) std::abort();
     return 0;
   }
-  // Never over the icon file itself; and the picture is the icon's.
+  // Never over the icon file itself; the image in one place; and the picture is the icon's.
   if (options.input == iconName && options.output == iconName) std::abort();
-  if (ops.files.size() != 1 || !err.str().empty()) std::abort();
-  const iconfile::ReadResult read = iconfile::ReadFileBounded(options.input, iconfile::kMaxIconFileSize);
+  if (!err.str().empty()) std::abort();
+  const std::string output = options.output.empty() ? tes2png::DefaultOutputName(options.input) : options.output;
+  std::vector<std::uint8_t> png;
+  if (output == tes2png::kStandardStream) {
+    const std::string written = out.str();
+    if (!ops.files.empty()) std::abort();
+    png.assign(written.begin(), written.end());
+  } else {
+    if (ops.files.size() != 1 || !out.str().empty()) std::abort();
+    png = ops.files.begin()->second;
+  }
+  const iconfile::ReadResult read = options.input == tes2png::kStandardStream
+                                        ? iconfile::ReadResult{iconfile::ReadStatus::kOk, 0, {iconBytes.begin(), iconBytes.end()}}
+                                        : iconfile::ReadFileBounded(options.input, iconfile::kMaxIconFileSize);
   const iconfile::ParseResult icon = iconfile::Parse(read.bytes);
-  const auto image = platform::DecodePng(ops.files.begin()->second);
+  const auto image = platform::DecodePng(png);
   if (!icon.ok() || !image) std::abort();
   const platform::Image expected = tes2png::RenderIcon(icon.image, options.render);
+  // A thumbnail never larger than it was asked for.
+  if (options.render.size != 0 && std::max(image->width, image->height) > options.render.size) std::abort();
   if (image->width != expected.width || image->height != expected.height || image->channels != expected.channels ||
       image->pixels != expected.pixels) {
     std::abort();

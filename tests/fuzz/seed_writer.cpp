@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   Put(root / "converter_run" / "seeds" / "three-index.ico", runSeed(2, "$2", "", three));
   Put(root / "converter_run" / "seeds" / "three-extra.ico", runSeed(3, "+1", "", three));
 
-  // tes2png: option arguments and the image name in front of the icon file.
+  // tes2png: option arguments and the choice of names in front of the icon file.
   const auto pictureSeed = [](const std::vector<std::string>& options, int output, const Bytes& icon) {
     Bytes out{static_cast<std::uint8_t>(options.size())};
     for (const std::string& option : options) tesserak::fuzzing::PutText(out, option);
@@ -97,6 +97,9 @@ int main(int argc, char** argv) {
   Put(root / "tes2png" / "seeds" / "v1.tes", pictureSeed({"--area", "20x20"}, 1, v1));
   Put(root / "tes2png" / "seeds" / "itself.tes", pictureSeed({"--scale=2"}, 2, painted));
   Put(root / "tes2png" / "seeds" / "help.tes", pictureSeed({"--help"}, 0, painted));
+  Put(root / "tes2png" / "seeds" / "size.tes", pictureSeed({"--size", "100", "--area=24x16"}, 1, painted));
+  Put(root / "tes2png" / "seeds" / "shrunk.tes", pictureSeed({"--size=13"}, 3, painted));
+  Put(root / "tes2png" / "seeds" / "pipes.tes", pictureSeed({"--transparent"}, 4, painted));
 
   // png2tes's readers: PNG images of each colour type, alone and inside icon
   // files, and icon images of every bit depth with masks and alpha.

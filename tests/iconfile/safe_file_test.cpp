@@ -98,6 +98,74 @@ TEST_F(ReadFileBoundedTest, DevicesAndPipesAreDamagedWithoutBlocking) {
   EXPECT_EQ(ReadFileBounded(dir_ / "pipe", kMaxIconFileSize).status, ReadStatus::kDamaged);
 }
 
+TEST_F(ReadFileBoundedTest, NamedPipesAreReadWhenAskedFor) {
+  const fs::path fifo = dir_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The reader comes first, and has to wait for its writer and then for the data.
+  for (const std::string& data : {std::string("0123456789"), std::string("0123456789A")}) {
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+      const ReadResult read = ReadFileBounded(fifo, 10, PipeReading::kRead);
+      const bool whole = read.status == ReadStatus::kOk && read.bytes == AsBytes(data);
+      const bool tooLarge = read.status == ReadStatus::kDamaged && read.error == EFBIG && read.bytes.empty();
+      ::_exit(data.size() <= 10 ? !whole : !tooLarge);
+    }
+    // A writer cannot open the pipe without blocking until the reader has it open.
+    int fd = -1;
+    for (int tries = 0; tries < 10000 && fd < 0; ++tries) {
+      fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0 && errno != ENXIO) break;
+      if (fd < 0) ::usleep(1000);
+    }
+    EXPECT_GE(fd, 0) << "the reader never opened the pipe";
+    EXPECT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    // A too large input ends the reading without waiting for the writer to end.
+    const bool tooLarge = data.size() > 10;
+    if (!tooLarge) ::close(fd);
+    int status = 0;
+    EXPECT_EQ(::waitpid(reader, &status, 0), reader);
+    if (tooLarge) ::close(fd);
+    EXPECT_EQ(tesserak::testing::ExitCodeOf(status), 0) << data;
+  }
+  EXPECT_EQ(ReadFileBounded(fifo, 10).status, ReadStatus::kDamaged) << "refused by default";
+}
+
+TEST_F(ReadFileBoundedTest, StreamsAreReadUpToTheLimit) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "0123456789", 10), 10);
+  ::close(ends[1]);
+  const ReadResult piped = ReadStreamBounded(ends[0], 10);
+  ::close(ends[0]);
+  EXPECT_EQ(piped.status, ReadStatus::kOk);
+  EXPECT_EQ(piped.bytes, AsBytes("0123456789"));
+
+  // One byte more is enough: the writer need not end.
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "0123456789A", 11), 11);
+  const ReadResult tooLarge = ReadStreamBounded(ends[0], 10);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  EXPECT_EQ(tooLarge.status, ReadStatus::kDamaged);
+  EXPECT_EQ(tooLarge.error, EFBIG);
+
+  const auto readOpened = [](const char* path) {
+    const int fd = ::open(path, O_RDONLY);
+    const ReadResult result = ReadStreamBounded(fd, kMaxIconFileSize);
+    ::close(fd);
+    return result;
+  };
+  EXPECT_EQ(readOpened("/dev/zero").error, EFBIG);
+  EXPECT_EQ(readOpened("/dev/null").status, ReadStatus::kOk);
+  const ReadResult folder = readOpened("/");
+  EXPECT_EQ(folder.status, ReadStatus::kCannotOpen);
+  EXPECT_EQ(folder.error, EISDIR);
+  const ReadResult closed = ReadStreamBounded(-1, 10);
+  EXPECT_EQ(closed.status, ReadStatus::kCannotOpen);
+  EXPECT_EQ(closed.error, EBADF);
+}
+
 // --- safe writing
 
 // Fails one chosen step with a chosen errno, and records the temporary file.

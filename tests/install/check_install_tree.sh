@@ -23,11 +23,12 @@ if [[ $with_editor == 1 ]]; then
 fi
 expected+=("${icons[@]}")
 for file in "${expected[@]}"; do [[ -f $root/$file ]] || fail "missing $prefix/$file"; done
-# Each icon is as large as its folder says, with an alpha channel.
+# Each icon is as large as its folder says: a palette image with a transparent colour.
 for icon in "${icons[@]}"; do
   size=${icon#share/icons/hicolor/}
   size=${size%%x*}
-  file "$root/$icon" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" || fail "$(file "$root/$icon")"
+  file "$root/$icon" | grep -q "PNG image data, $size x $size, 4-bit colormap" || fail "$(file "$root/$icon")"
+  grep -q tRNS "$root/$icon" || fail "$icon has no transparent colour"
 done
 for program in "$root"/bin/*; do [[ -x $program ]] || fail "$program is not executable"; done
 # Nothing was written outside the prefix, and no desktop caches went into the stage.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "child_process.h"
@@ -53,6 +54,10 @@ iconfile::IconCells PatternCells() {
   return cells;
 }
 
+long DirectoryEntries(const TempFolder& dir) {
+  return std::distance(fs::directory_iterator(fs::path(dir / "")), fs::directory_iterator());
+}
+
 struct RunResult {
   int code = -1;
   std::string out, err;
@@ -73,6 +78,59 @@ const platform::Rgb kEditorColours[16] = {
     {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
 };
 
+// The chunks of a PNG file by type (the data of the first of each type).
+std::map<std::string, std::vector<std::uint8_t>> Chunks(const std::vector<std::uint8_t>& png) {
+  std::map<std::string, std::vector<std::uint8_t>> chunks;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::size_t length = static_cast<std::size_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    if (at + 12 + length > png.size()) break;
+    const std::string type(png.begin() + static_cast<long>(at) + 4, png.begin() + static_cast<long>(at) + 8);
+    chunks.try_emplace(type, png.begin() + static_cast<long>(at) + 8, png.begin() + static_cast<long>(at + 8 + length));
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+// Checks that png is a 4-bit palette image of the editor's 16 colours, the
+// back colour's entry alone transparent when it should be, and that every
+// pixel shows the cell under its centre. width and height are in pixels.
+void ExpectIconPicture(const std::vector<std::uint8_t>& png, const iconfile::IconCells& cells, std::int16_t back,
+                       int areaWidth, int areaHeight, int width, int height, bool transparent) {
+  auto chunks = Chunks(png);
+  ASSERT_EQ(chunks["IHDR"].size(), 13u);
+  EXPECT_EQ(chunks["IHDR"][8], 4) << "bit depth";
+  EXPECT_EQ(chunks["IHDR"][9], 3) << "colour type: palette";
+  std::vector<std::uint8_t> palette;
+  for (const platform::Rgb& c : kEditorColours) palette.insert(palette.end(), {c.r, c.g, c.b});
+  EXPECT_EQ(chunks["PLTE"], palette);
+  if (transparent) {
+    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(back) + 1, 255);
+    alpha.back() = 0;
+    EXPECT_EQ(chunks["tRNS"], alpha);
+  } else {
+    EXPECT_FALSE(chunks.contains("tRNS"));
+  }
+
+  const auto image = platform::DecodePng(png);
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width, width);
+  ASSERT_EQ(image->height, height);
+  ASSERT_EQ(image->channels, transparent ? 4 : 3);
+  int wrong = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto cellX = static_cast<std::size_t>((x + 0.5) * areaWidth / width);
+      const auto cellY = static_cast<std::size_t>((y + 0.5) * areaHeight / height);
+      const int colour = cells[cellX][cellY];
+      const std::uint8_t* p = &image->pixels[(static_cast<std::size_t>(y) * width + x) * image->channels];
+      const platform::Rgb want = kEditorColours[colour];
+      wrong += p[0] != want.r || p[1] != want.g || p[2] != want.b;
+      if (transparent) wrong += p[3] != (colour == back ? 0 : 255);
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "pixels that differ from their cell";
+}
+
 TEST(Tes2png, ThePictureShowsEveryCellInTheEditorsColours) {
   const platform::ColourDac dac;
   for (int c = 0; c < 16; ++c) EXPECT_EQ(dac.colour8(c), kEditorColours[c]) << "colour " << c;
@@ -81,6 +139,9 @@ TEST(Tes2png, ThePictureShowsEveryCellInTheEditorsColours) {
   const std::int16_t back = 6;
   const iconfile::IconCells cells = PatternCells();
   WriteBytes(dir / "ICON.TES", iconfile::Serialize(back, cells));
+  iconfile::IconImage icon;
+  icon.cells = cells;
+  icon.backColour = back;
   struct Case {
     std::vector<std::string> options;
     int scale, width, height;  // width and height in cells
@@ -92,6 +153,7 @@ TEST(Tes2png, ThePictureShowsEveryCellInTheEditorsColours) {
       {{"--transparent", "--scale=2"}, 2, 40, 40, true},
       {{"--area", "32x16", "--scale", "4", "--transparent"}, 4, 32, 16, true},
       {{"--area=1x40"}, 1, 1, 40, false},
+      {{"--area=7x5", "--scale", "64", "--transparent"}, 64, 7, 5, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
@@ -100,23 +162,116 @@ TEST(Tes2png, ThePictureShowsEveryCellInTheEditorsColours) {
     const RunResult run = Tes2png(args);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const auto image = platform::DecodePng(ReadBytes(dir / "out.png"));
-    ASSERT_TRUE(image);
-    ASSERT_EQ(image->width, c.width * c.scale);
-    ASSERT_EQ(image->height, c.height * c.scale);
-    ASSERT_EQ(image->channels, c.transparent ? 4 : 3);
-    int wrong = 0;
-    for (int y = 0; y < image->height; ++y) {
-      for (int x = 0; x < image->width; ++x) {
-        const int colour = cells[static_cast<std::size_t>(x / c.scale)][static_cast<std::size_t>(y / c.scale)];
-        const std::uint8_t* p = &image->pixels[(static_cast<std::size_t>(y) * image->width + x) * image->channels];
-        const platform::Rgb want = kEditorColours[colour];
-        wrong += p[0] != want.r || p[1] != want.g || p[2] != want.b;
-        if (c.transparent) wrong += p[3] != (colour == back ? 0 : 255);
+    const auto png = ReadBytes(dir / "out.png");
+    ExpectIconPicture(png, cells, back, c.width, c.height, c.width * c.scale, c.height * c.scale, c.transparent);
+
+    // The same picture, pixel for pixel, as the RGB image earlier versions wrote.
+    const auto parsed = tes2png::ParseArguments(args);
+    ASSERT_TRUE(std::holds_alternative<tes2png::Options>(parsed));
+    const platform::Image rgb = tes2png::RenderIcon(icon, std::get<tes2png::Options>(parsed).render);
+    const auto decoded = platform::DecodePng(png);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->channels, rgb.channels);
+    EXPECT_TRUE(decoded->pixels == rgb.pixels);
+  }
+}
+
+TEST(Tes2png, PaletteImagesAreMuchSmallerThanRgbOnes) {
+  // A drawn icon: a few shapes on the back colour; and one with every cell unlike its neighbours.
+  iconfile::IconImage drawn;
+  drawn.backColour = 7;
+  for (auto& column : drawn.cells) column.fill(7);
+  for (int x = 4; x < 36; ++x) {
+    for (int y = 6; y < 30; ++y) drawn.cells[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = static_cast<std::int16_t>(x < 20 ? 1 : 14);
+  }
+  for (int i = 0; i < 40; ++i) drawn.cells[static_cast<std::size_t>(i)][static_cast<std::size_t>(39 - i)] = 0;
+  iconfile::IconImage busy;
+  busy.cells = PatternCells();
+  // At scale 1 the palette (60 bytes) takes up about what the pixels save.
+  for (const iconfile::IconImage* icon : {&drawn, &busy}) {
+    for (const int scale : {2, 4, 8}) {
+      for (const bool transparent : {false, true}) {
+        tes2png::RenderSettings settings;
+        settings.scale = scale;
+        settings.transparent = transparent;
+        const auto rgb = platform::EncodePng(tes2png::RenderIcon(*icon, settings));
+        const auto indexed = platform::EncodePng(tes2png::RenderIndexed(*icon, settings));
+        ASSERT_TRUE(rgb && indexed);
+        const std::size_t percent = scale == 2 ? 80 : 55;
+        EXPECT_LT(indexed->size() * 100, rgb->size() * percent)
+            << "scale " << scale << (transparent ? ", transparent: " : ": ") << indexed->size() << " / " << rgb->size();
       }
     }
-    EXPECT_EQ(wrong, 0) << "pixels that differ from their cell";
   }
+}
+
+TEST(Tes2png, SizeGivesTheLargestPictureThatFits) {
+  TempFolder dir;
+  const std::int16_t back = 9;
+  const iconfile::IconCells cells = PatternCells();
+  WriteBytes(dir / "ICON.TES", iconfile::Serialize(back, cells));
+  struct Case {
+    int size;
+    std::string area;  // empty: the whole icon
+    int width, height;
+  };
+  const Case cases[] = {
+      {40, "", 40, 40},       {48, "", 40, 40},     {100, "", 80, 80},      {128, "", 120, 120},
+      {256, "", 240, 240},    {1000, "", 1000, 1000},
+      // Smaller than the icon: shrunk, one cell a pixel at most.
+      {32, "", 32, 32},       {16, "", 16, 16},     {8, "", 8, 8},          {1, "", 1, 1},
+      {16, "16x16", 16, 16},  {48, "16x16", 48, 48}, {8, "16x16", 8, 8},    {100, "32x16", 96, 48},
+      {16, "32x16", 16, 8},   {31, "40x1", 31, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("--size " + std::to_string(c.size) + " " + c.area);
+    std::vector<std::string> args = {dir / "ICON.TES", dir / "thumb.png", "--size", std::to_string(c.size)};
+    if (!c.area.empty()) args.insert(args.end(), {"--area", c.area});
+    const RunResult run = Tes2png(args);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto png = ReadBytes(dir / "thumb.png");
+    auto header = Chunks(png)["IHDR"];
+    ASSERT_EQ(header.size(), 13u);
+    const auto bigEndian = [&](std::size_t at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+    EXPECT_EQ(bigEndian(0), c.width);
+    EXPECT_EQ(bigEndian(4), c.height);
+    EXPECT_LE(std::max(bigEndian(0), bigEndian(4)), c.size);
+    if (c.size > 256) continue;  // its size is enough
+    const int areaWidth = c.area.empty() ? 40 : std::stoi(c.area);
+    const int areaHeight = c.area.empty() ? 40 : std::stoi(c.area.substr(c.area.find('x') + 1));
+    ExpectIconPicture(png, cells, back, areaWidth, areaHeight, c.width, c.height, true);
+  }
+  const auto largest = tes2png::ParseArguments({"a.tes", "--size", "4096"});
+  ASSERT_TRUE(std::holds_alternative<tes2png::Options>(largest));
+  tes2png::RenderSettings settings = std::get<tes2png::Options>(largest).render;
+  EXPECT_EQ(settings.size, 4096);
+  EXPECT_TRUE(settings.transparent);
+  settings.areaHeight = 8;
+  EXPECT_EQ(tes2png::SizeOfPicture(settings).width, 4080);
+  EXPECT_EQ(tes2png::SizeOfPicture(settings).height, 816);
+}
+
+TEST(Tes2png, AThumbnailerRunReadsFromAnyFolderAndWritesANewImage) {
+  // As a file manager runs it: an icon in a folder the user may not write, an
+  // image name in the thumbnail folder that does not exist yet.
+  TempFolder dir;
+  fs::create_directories(dir / "shared/icons");
+  fs::create_directories(dir / "thumbnails");
+  WriteBytes(dir / "shared/icons/Disk Icon.TES", iconfile::Serialize(0, PatternCells()));
+  fs::permissions(dir / "", fs::perms::all);
+  fs::permissions(dir / "shared/icons", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                            fs::perms::others_exec);
+  fs::permissions(dir / "thumbnails", fs::perms::all);
+  const int status = tesserak::testing::RunAsOrdinaryUser([&] {
+    std::ostringstream out, err;
+    return RunTes2png({"--size", "256", dir / "shared/icons/Disk Icon.TES", dir / "thumbnails/x.png"}, out, err);
+  });
+  fs::permissions(dir / "shared/icons", fs::perms::owner_all);
+  EXPECT_EQ(tesserak::testing::ExitCodeOf(status), 0);
+  const auto image = platform::DecodePng(ReadBytes(dir / "thumbnails/x.png"));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 240);
+  EXPECT_EQ(image->channels, 4);
 }
 
 TEST(Tes2png, DefaultNameAndVersionOneFiles) {
@@ -213,6 +368,11 @@ TEST(Tes2png, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
       {{"a.tes", "--area", "10"}, 4, "not '10'"},
       {{"a.tes", "--transparent=yes"}, 4, "unknown option '--transparent=yes'"},
       {{"a.tes", "-s", "2"}, 4, "unknown option '-s'"},
+      {{"a.tes", "--size"}, 4, "--size needs a number"},
+      {{"a.tes", "--size", "0"}, 4, "the size must be a whole number from 1 to 4096, not '0'"},
+      {{"a.tes", "--size=4097"}, 4, "not '4097'"},
+      {{"a.tes", "--size", "64", "--scale", "2"}, 4, "--scale and --size cannot be used together"},
+      {{"a.tes", "--scale=2", "--size=64"}, 4, "--scale and --size cannot be used together"},
       {{"", "b.png"}, 4, "the icon file name is empty"},
   };
   for (const Case& c : cases) {
@@ -347,6 +507,145 @@ TEST(Tes2png, TheProgramTakesUtf8NamesAndEndsWithItsExitCodes) {
   EXPECT_EQ(RunProgram("", dir / "err"), 4);
   const auto err = ReadBytes(dir / "err");
   EXPECT_EQ(std::string(err.begin(), err.end()).rfind("tes2png: no icon file given", 0), 0u);
+}
+
+// A pipe that holds bytes and is closed for writing: what a shell gives for
+// "cat FILE | tes2png -".
+class FilledPipe {
+ public:
+  explicit FilledPipe(const std::vector<std::uint8_t>& bytes) {
+    int ends[2];
+    if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
+    read_ = ends[0];
+    const bool whole = ::write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(ends[1]);
+    if (!whole) throw std::runtime_error("the pipe took less");
+  }
+  ~FilledPipe() { ::close(read_); }
+  int fd() const { return read_; }
+
+ private:
+  int read_ = -1;
+};
+
+TEST(Tes2png, DashIsStandardInputAndOutput) {
+  TempFolder dir;
+  const std::int16_t back = 2;
+  const iconfile::IconCells cells = PatternCells();
+  const auto icon = iconfile::Serialize(back, cells);
+  WriteBytes(dir / "ICON.TES", icon);
+  const auto run = [&](const std::vector<std::string>& args, const std::vector<std::uint8_t>& input) {
+    const FilledPipe pipe(input);
+    std::ostringstream out, err;
+    RunResult result;
+    result.code = RunTes2png(args, out, err, iconfile::SystemFileOps(), pipe.fd());
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+  };
+  const auto bytesOf = [](const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+
+  // From standard input to standard output, the default for "-".
+  for (const auto& args : {std::vector<std::string>{"-"}, {"-", "-"}, {"--transparent", "--", "-"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RunResult piped = run(args, icon);
+    ASSERT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(piped.err, "");
+    ExpectIconPicture(bytesOf(piped.out), cells, back, 40, 40, 40, 40, args.size() == 3);
+  }
+  const RunResult toFile = run({"-", dir / "in.png", "--scale", "2"}, icon);
+  ASSERT_EQ(toFile.code, 0) << toFile.err;
+  EXPECT_EQ(toFile.out, "");
+  ExpectIconPicture(ReadBytes(dir / "in.png"), cells, back, 40, 40, 80, 80, false);
+  const RunResult fromFile = run({dir / "ICON.TES", "-", "--size", "16"}, {});
+  ASSERT_EQ(fromFile.code, 0) << fromFile.err;
+  ExpectIconPicture(bytesOf(fromFile.out), cells, back, 40, 40, 16, 16, true);
+  EXPECT_FALSE(fs::exists(dir / "ICON.png")) << "nothing but standard output written";
+
+  // Failures name the stream.
+  auto wrongCase = icon;
+  wrongCase[2] = 'O';
+  auto shortIcon = icon;
+  shortIcon.resize(1000);
+  const std::pair<std::vector<std::uint8_t>, std::string> damaged[] = {
+      {{}, "tes2png: standard input is not a Tesserak icon file (no icon file signature line)\n"},
+      {wrongCase, "tes2png: standard input is not a Tesserak icon file (no icon file signature line)\n"},
+      {shortIcon, "tes2png: standard input is damaged: the file ends before its last cell\n"},
+  };
+  for (const auto& [input, message] : damaged) {
+    const RunResult failed = run({"-"}, input);
+    EXPECT_EQ(failed.code, 2);
+    EXPECT_EQ(failed.err, message);
+    EXPECT_EQ(failed.out, "");
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(RunTes2png({"-", dir / "x.png"}, out, err, iconfile::SystemFileOps(), -1), 1);
+  EXPECT_EQ(err.str(), "tes2png: cannot open standard input: Bad file descriptor\n");
+  FullDevice full;
+  std::ostream fullOut(&full);
+  err.str("");
+  EXPECT_EQ(RunTes2png({dir / "ICON.TES", "-"}, fullOut, err), 3);
+  EXPECT_EQ(err.str().rfind("tes2png: cannot write to standard output", 0), 0u) << err.str();
+  EXPECT_EQ(DirectoryEntries(dir), 2);
+}
+
+// Runs a shell command in which $T is the program; its exit code.
+int Shell(const std::string& script) {
+  const std::string command = std::string("T='") + TES2PNG_PATH + "'; " + script;
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+std::string TextOf(const std::string& path) {
+  const auto bytes = ReadBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST(Tes2png, TheProgramReadsAndWritesPipes) {
+  TempFolder dir;
+  const std::int16_t back = 12;
+  const iconfile::IconCells cells = PatternCells();
+  auto icon = iconfile::Serialize(back, cells);
+  WriteBytes(dir / "ICON.TES", icon);
+  // Stray bytes after the last column are allowed, up to the size limit.
+  icon.resize(iconfile::kMaxIconFileSize, 'x');
+  WriteBytes(dir / "largest.TES", icon);
+  icon.push_back('x');
+  WriteBytes(dir / "too-large.TES", icon);
+  const std::string in = "'" + (dir / "ICON.TES") + "'";
+  const std::string err = " 2>'" + (dir / "err") + "'";
+
+  EXPECT_EQ(Shell("cat " + in + " | \"$T\" -" + err + " >'" + (dir / "a.png") + "'"), 0);
+  ExpectIconPicture(ReadBytes(dir / "a.png"), cells, back, 40, 40, 40, 40, false);
+  EXPECT_EQ(Shell("{ \"$T\" " + in + " - --scale 3" + err + "; echo $? >'" + (dir / "code") + "'; } | cat >'" +
+                  (dir / "b.png") + "'"),
+            0);
+  EXPECT_EQ(TextOf(dir / "code"), "0\n");
+  ExpectIconPicture(ReadBytes(dir / "b.png"), cells, back, 40, 40, 120, 120, false);
+  EXPECT_EQ(Shell("cat '" + (dir / "largest.TES") + "' | \"$T\" - '" + (dir / "c.png") + "' --size 48" + err), 0);
+  ExpectIconPicture(ReadBytes(dir / "c.png"), cells, back, 40, 40, 40, 40, true);
+  EXPECT_EQ(TextOf(dir / "err"), "");
+
+  EXPECT_EQ(Shell("cat '" + (dir / "too-large.TES") + "' | \"$T\" - '" + (dir / "d.png") + "'" + err), 2);
+  EXPECT_EQ(TextOf(dir / "err"), "tes2png: standard input is damaged: larger than 1 MiB\n");
+  EXPECT_EQ(Shell("\"$T\" - '" + (dir / "d.png") + "' </dev/zero" + err), 2);
+  EXPECT_EQ(TextOf(dir / "err"), "tes2png: standard input is damaged: larger than 1 MiB\n");
+  EXPECT_FALSE(fs::exists(dir / "d.png"));
+  EXPECT_EQ(Shell("\"$T\" " + in + " - >/dev/full" + err), 3);
+  EXPECT_EQ(TextOf(dir / "err"), "tes2png: cannot write to standard output: No space left on device\n");
+
+  // A named pipe, its writer started first or not.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const std::string fifo = "'" + (dir / "fifo") + "'";
+  const std::string readFifo = "\"$T\" " + fifo + " --transparent" + err;
+  EXPECT_EQ(Shell("cat " + in + " >" + fifo + " & " + readFifo + "; code=$?; wait; exit $code"), 0);
+  ExpectIconPicture(ReadBytes(dir / "fifo.png"), cells, back, 40, 40, 40, 40, true);
+  fs::remove(dir / "fifo.png");
+  EXPECT_EQ(Shell(readFifo + " & cat " + in + " >" + fifo + "; wait $!"), 0);
+  ExpectIconPicture(ReadBytes(dir / "fifo.png"), cells, back, 40, 40, 40, 40, true);
+  fs::remove(dir / "fifo.png");
+  EXPECT_EQ(Shell("cat '" + (dir / "too-large.TES") + "' >" + fifo + " 2>/dev/null & " + readFifo + "; code=$?; wait; exit $code"), 2);
+  EXPECT_EQ(TextOf(dir / "err"), "tes2png: " + (dir / "fifo") + " is damaged: larger than 1 MiB\n");
+  EXPECT_FALSE(fs::exists(dir / "fifo.png"));
 }
 
 }  // namespace

@@ -17,8 +17,19 @@ struct Image {
   std::vector<std::uint8_t> pixels;  // rows top first, no padding
 };
 
+// A picture of at most 16 colours: a palette index for each pixel.
+struct IndexedImage {
+  int width = 0, height = 0;
+  std::vector<Rgb> palette;           // 1 to 16 colours
+  std::vector<std::uint8_t> alpha;    // the alpha of the first palette entries; the rest are opaque
+  std::vector<std::uint8_t> indices;  // rows top first, one byte per pixel, no padding
+};
+
 // The whole PNG file, or nothing if libpng failed.
 std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image);
+// A 4-bit palette PNG (alpha as its tRNS chunk), or nothing for an index
+// outside the palette or if libpng failed.
+std::optional<std::vector<std::uint8_t>> EncodePng(const IndexedImage& image);
 // Any PNG, converted to 8-bit RGB or RGBA (RGBA when it has transparency).
 std::optional<Image> DecodePng(const std::vector<std::uint8_t>& file);
 
