@@ -192,6 +192,13 @@ bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
          first.st_ino == second.st_ino;
 }
 
+bool IsSameFile(int fd, const std::filesystem::path& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::fstat(fd, &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 int FileOps::create(const std::filesystem::path& path, unsigned mode) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
 }

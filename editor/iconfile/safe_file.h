@@ -53,6 +53,8 @@ ReadResult ReadStreamBounded(int fd, std::size_t limit);
 // Whether two names lead to one existing file (same device and inode, after
 // following links).
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+// The same for an open file, such as standard input redirected from a file.
+bool IsSameFile(int fd, const std::filesystem::path& b);
 
 // The steps of a safe write, for reports and for injected failures. kOpen,
 // kRead and kTruncate belong to the rewrite in place only.

@@ -1,5 +1,6 @@
 // tes2png: the picture it writes, its command line, its failures and exit codes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -429,6 +430,13 @@ TEST(Tes2png, NeverWritesOverItsInput) {
     EXPECT_EQ(run.code, 3);
     EXPECT_EQ(run.err, "tes2png: cannot write " + output + ": it is the icon file itself\n");
   }
+  // Standard input redirected from the icon file: tes2png - a.TES <a.TES.
+  const int fd = ::open((dir / "a.TES").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunTes2png({"-", dir / "a.TES"}, out, err, iconfile::SystemFileOps(), fd), 3);
+  EXPECT_EQ(err.str(), "tes2png: cannot write " + (dir / "a.TES") + ": it is the icon file itself\n");
+  ::close(fd);
   EXPECT_EQ(ReadBytes(dir / "a.TES"), icon);
   EXPECT_EQ(ReadBytes(dir / "icon.png"), icon);
   EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
