@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dac.h"
+#include "palette.h"
 
 namespace tesserak::png2tes {
 namespace {
 
-constexpr int kColours = 16;
+using palette::kColours;
 
 struct Palette {
   std::array<std::array<double, 3>, kColours> srgb{};
@@ -17,10 +17,9 @@ struct Palette {
 
 const Palette& EditorPalette() {
   static const Palette palette = [] {
-    const platform::ColourDac dac;  // the registers as graphics mode sets them, as tes2png draws
     Palette p;
     for (int c = 0; c < kColours; ++c) {
-      const platform::Rgb rgb = dac.colour8(c);
+      const palette::Rgb rgb = palette::StandardColour(c);  // as tes2png draws
       p.srgb[c] = {double(rgb.r), double(rgb.g), double(rgb.b)};
       p.linear[c] = {ToLinear(rgb.r), ToLinear(rgb.g), ToLinear(rgb.b)};
     }

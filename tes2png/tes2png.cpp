@@ -9,7 +9,7 @@
 #include <optional>
 #include <ostream>
 
-#include "dac.h"
+#include "palette.h"
 
 #ifndef TESSERAK_VERSION
 #define TESSERAK_VERSION "unknown"
@@ -17,8 +17,6 @@
 
 namespace tesserak::tes2png {
 namespace {
-
-constexpr int kColours = 16;
 
 constexpr std::string_view kUsage =
     "tes2png ICON.TES [OUT.png] [--scale N | --size N] [--transparent] [--area WxH]";
@@ -221,7 +219,6 @@ PictureSize SizeOfPicture(const RenderSettings& settings) {
 }
 
 platform::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings& settings) {
-  const platform::ColourDac dac;  // the registers as graphics mode sets them
   PictureSize size;
   const std::vector<std::uint8_t> colours = PixelColours(icon, settings, size);
   platform::Image image;
@@ -230,7 +227,7 @@ platform::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings
   image.channels = settings.transparent ? 4 : 3;
   image.pixels.reserve(colours.size() * static_cast<std::size_t>(image.channels));
   for (const std::uint8_t colour : colours) {
-    const platform::Rgb rgb = dac.colour8(colour);
+    const palette::Rgb rgb = palette::StandardColour(colour);
     image.pixels.insert(image.pixels.end(), {rgb.r, rgb.g, rgb.b});
     if (settings.transparent) image.pixels.push_back(colour == icon.backColour ? 0 : 255);
   }
@@ -238,13 +235,14 @@ platform::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings
 }
 
 platform::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const RenderSettings& settings) {
-  const platform::ColourDac dac;
   PictureSize size;
   platform::IndexedImage image;
   image.indices = PixelColours(icon, settings, size);
   image.width = size.width;
   image.height = size.height;
-  for (int colour = 0; colour < kColours; ++colour) image.palette.push_back(dac.colour8(colour));
+  for (int colour = 0; colour < palette::kColours; ++colour) {
+    image.palette.push_back(palette::StandardColour(colour));
+  }
   if (settings.transparent) {
     // Entries after the back colour's are left out: they are opaque.
     image.alpha.assign(static_cast<std::size_t>(icon.backColour) + 1, 255);

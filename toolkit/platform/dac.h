@@ -6,15 +6,14 @@
 #include <array>
 #include <cstdint>
 
+#include "palette.h"
+
 namespace tesserak::platform {
 
 inline constexpr std::uint16_t kDacWriteIndexPort = 0x3C8;
 inline constexpr std::uint16_t kDacDataPort = 0x3C9;
 
-struct Rgb {
-  std::uint8_t r = 0, g = 0, b = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
+using palette::Rgb;
 
 class ColourDac {
  public:
@@ -27,7 +26,7 @@ class ColourDac {
   void portOut(std::uint16_t port, std::uint8_t value);
 
   // The register that shows drawing colour 0-15: 0, 1, 2, 3, 4, 5, 20, 7, 56-63.
-  static std::uint8_t registerOf(int colour);
+  static std::uint8_t registerOf(int colour) { return palette::RegisterOf(colour); }
 
   const Rgb& reg(int index) const { return registers_[static_cast<std::size_t>(index & 0xFF)]; }
   // The 6-bit register value of drawing colour c.
