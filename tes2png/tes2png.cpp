@@ -218,10 +218,10 @@ PictureSize SizeOfPicture(const RenderSettings& settings) {
   return {std::max(1, width * settings.size / side), std::max(1, height * settings.size / side)};
 }
 
-platform::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings& settings) {
+pngimage::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings& settings) {
   PictureSize size;
   const std::vector<std::uint8_t> colours = PixelColours(icon, settings, size);
-  platform::Image image;
+  pngimage::Image image;
   image.width = size.width;
   image.height = size.height;
   image.channels = settings.transparent ? 4 : 3;
@@ -234,9 +234,9 @@ platform::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings
   return image;
 }
 
-platform::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const RenderSettings& settings) {
+pngimage::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const RenderSettings& settings) {
   PictureSize size;
-  platform::IndexedImage image;
+  pngimage::IndexedImage image;
   image.indices = PixelColours(icon, settings, size);
   image.width = size.width;
   image.height = size.height;
@@ -286,7 +286,7 @@ int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (!toStandardOutput && overInput) {
     return Fail(err, kExitCannotWrite, "cannot write " + output + ": it is the icon file itself");
   }
-  const auto png = platform::EncodePng(RenderIndexed(icon.image, options.render));
+  const auto png = pngimage::EncodePng(RenderIndexed(icon.image, options.render));
   const std::string outputName = toStandardOutput ? "to standard output" : output;
   if (!png) return Fail(err, kExitCannotWrite, "cannot write " + outputName + ": the PNG encoder failed");
   if (toStandardOutput) {

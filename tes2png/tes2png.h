@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "icon_codec.h"
-#include "png_image.h"
+#include "pngimage.h"
 #include "safe_file.h"
 
 namespace tesserak::tes2png {
@@ -62,11 +62,11 @@ PictureSize SizeOfPicture(const RenderSettings& settings);
 
 // The icon's cells in the colours the editor shows them in; RGBA when the back
 // colour is transparent, else RGB. Each pixel shows the cell under its centre.
-platform::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings& settings);
+pngimage::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings& settings);
 
 // The same picture as it is written: indices into the 16 colours in their
 // numbers' order, the back colour's entry transparent when asked for.
-platform::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const RenderSettings& settings);
+pngimage::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const RenderSettings& settings);
 
 // The run, with the arguments after the program name; returns the exit code.
 // Help, version and an image written to "-" go to out, every failure is one

@@ -19,7 +19,7 @@
 #include <variant>
 
 #include "fuzz_input.h"
-#include "png_image.h"
+#include "pngimage.h"
 #include "tes2png.h"
 
 namespace {
@@ -93,9 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                         ? iconfile::ReadResult{iconfile::ReadStatus::kOk, 0, {iconBytes.begin(), iconBytes.end()}}
                                         : iconfile::ReadFileBounded(options.input, iconfile::kMaxIconFileSize);
   const iconfile::ParseResult icon = iconfile::Parse(read.bytes);
-  const auto image = platform::DecodePng(png);
+  const auto image = pngimage::DecodePng(png);
   if (!icon.ok() || !image) std::abort();
-  const platform::Image expected = tes2png::RenderIcon(icon.image, options.render);
+  const pngimage::Image expected = tes2png::RenderIcon(icon.image, options.render);
   // A thumbnail never larger than it was asked for.
   if (options.render.size != 0 && std::max(image->width, image->height) > options.render.size) std::abort();
   if (image->width != expected.width || image->height != expected.height || image->channels != expected.channels ||

@@ -46,6 +46,7 @@ TEST(ColourDac, DrawingColoursShowThroughTheirRegistersInTheEgaColours) {
     EXPECT_EQ(eight.r, table[c].rgb.r * 255 / 63);
     EXPECT_EQ(eight.g, table[c].rgb.g * 255 / 63);
     EXPECT_EQ(eight.b, table[c].rgb.b * 255 / 63);
+    EXPECT_EQ(eight, palette::StandardColour(c)) << "the colours the tools draw in";
   }
 }
 

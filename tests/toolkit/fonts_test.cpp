@@ -16,8 +16,9 @@
 #include "fonts.h"
 #include "headless_fixture.h"
 #include "pictures.h"
-#include "png_image.h"
+#include "pngimage.h"
 #include "primitives.h"
+#include "screenshot.h"
 
 namespace tesserak {
 namespace {
@@ -414,8 +415,8 @@ void DrawLayout(platform::Platform& p) {
   p.setTextStyle(0, 0, 0);
 }
 
-platform::Image Enlarged(const platform::Image& image, int factor) {
-  platform::Image out;
+pngimage::Image Enlarged(const pngimage::Image& image, int factor) {
+  pngimage::Image out;
   out.width = image.width * factor, out.height = image.height * factor, out.channels = image.channels;
   out.pixels.resize(static_cast<std::size_t>(out.width * out.height * out.channels));
   for (int y = 0; y < out.height; ++y)
@@ -426,8 +427,8 @@ platform::Image Enlarged(const platform::Image& image, int factor) {
   return out;
 }
 
-void WritePng(const platform::Image& image, const std::string& path) {
-  const auto file = platform::EncodePng(image);
+void WritePng(const pngimage::Image& image, const std::string& path) {
+  const auto file = pngimage::EncodePng(image);
   ASSERT_TRUE(file.has_value());
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr) << path;
@@ -456,7 +457,7 @@ TEST(StrokedFont, EditorLabelsKeepClearOfEachOtherAndTheControls) {
   const char* folder = std::getenv("TESSERAK_FONT_PICTURES");
   if (folder == nullptr || *folder == '\0') return;
   const std::string dir(folder);
-  const platform::Image layout = platform::ScreenImage(host.platform().screen(), host.platform().dac());
+  const pngimage::Image layout = platform::ScreenImage(host.platform().screen(), host.platform().dac());
   WritePng(layout, dir + "/layout.png");
   WritePng(Enlarged(layout, 3), dir + "/layout-3x.png");
 

@@ -19,7 +19,7 @@
 
 #include "editor.h"
 #include "headless_backend.h"
-#include "png_image.h"
+#include "screenshot.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "cells.h"
 #include "ico_writer.h"
 #include "png2tes.h"
-#include "png_image.h"
+#include "pngimage.h"
 #include "png_maker.h"
 #include "tes2png.h"
 #include "tool_test_files.h"
@@ -474,7 +474,7 @@ TEST(Png2tes, TheDesktopThemesIconsConvertAsComputed) {
     for (std::size_t i = 0; i < files.size(); i += step) {
       const fs::path& file = files[i];
       SCOPED_TRACE(file.string());
-      const auto decoded = platform::DecodePng(ReadBytes(file));
+      const auto decoded = pngimage::DecodePng(ReadBytes(file));
       ASSERT_TRUE(decoded);
       const int columns = decoded->width / size.scale, rows = decoded->height / size.scale;
       ASSERT_LE(columns, 40);

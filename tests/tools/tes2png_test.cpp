@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "child_process.h"
+#include "palette.h"
 #include "tes2png.h"
 
 namespace {
@@ -73,7 +74,7 @@ RunResult Tes2png(const std::vector<std::string>& args, iconfile::FileOps& ops =
 }
 
 // The 8-bit colours the editor shows, written out so that a change of palette shows here.
-const platform::Rgb kEditorColours[16] = {
+const palette::Rgb kEditorColours[16] = {
     {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},  {170, 0, 0},     {170, 0, 170},
     {170, 85, 0},    {170, 170, 170}, {85, 85, 85},    {85, 85, 255},  {85, 255, 85},   {85, 255, 255},
     {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
@@ -102,7 +103,7 @@ void ExpectIconPicture(const std::vector<std::uint8_t>& png, const iconfile::Ico
   EXPECT_EQ(chunks["IHDR"][8], 4) << "bit depth";
   EXPECT_EQ(chunks["IHDR"][9], 3) << "colour type: palette";
   std::vector<std::uint8_t> palette;
-  for (const platform::Rgb& c : kEditorColours) palette.insert(palette.end(), {c.r, c.g, c.b});
+  for (const palette::Rgb& c : kEditorColours) palette.insert(palette.end(), {c.r, c.g, c.b});
   EXPECT_EQ(chunks["PLTE"], palette);
   if (transparent) {
     std::vector<std::uint8_t> alpha(static_cast<std::size_t>(back) + 1, 255);
@@ -112,7 +113,7 @@ void ExpectIconPicture(const std::vector<std::uint8_t>& png, const iconfile::Ico
     EXPECT_FALSE(chunks.contains("tRNS"));
   }
 
-  const auto image = platform::DecodePng(png);
+  const auto image = pngimage::DecodePng(png);
   ASSERT_TRUE(image);
   ASSERT_EQ(image->width, width);
   ASSERT_EQ(image->height, height);
@@ -124,7 +125,7 @@ void ExpectIconPicture(const std::vector<std::uint8_t>& png, const iconfile::Ico
       const auto cellY = static_cast<std::size_t>((y + 0.5) * areaHeight / height);
       const int colour = cells[cellX][cellY];
       const std::uint8_t* p = &image->pixels[(static_cast<std::size_t>(y) * width + x) * image->channels];
-      const platform::Rgb want = kEditorColours[colour];
+      const palette::Rgb want = kEditorColours[colour];
       wrong += p[0] != want.r || p[1] != want.g || p[2] != want.b;
       if (transparent) wrong += p[3] != (colour == back ? 0 : 255);
     }
@@ -133,8 +134,7 @@ void ExpectIconPicture(const std::vector<std::uint8_t>& png, const iconfile::Ico
 }
 
 TEST(Tes2png, ThePictureShowsEveryCellInTheEditorsColours) {
-  const platform::ColourDac dac;
-  for (int c = 0; c < 16; ++c) EXPECT_EQ(dac.colour8(c), kEditorColours[c]) << "colour " << c;
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(palette::StandardColour(c), kEditorColours[c]) << "colour " << c;
 
   TempFolder dir;
   const std::int16_t back = 6;
@@ -169,8 +169,8 @@ TEST(Tes2png, ThePictureShowsEveryCellInTheEditorsColours) {
     // The same picture, pixel for pixel, as the RGB image earlier versions wrote.
     const auto parsed = tes2png::ParseArguments(args);
     ASSERT_TRUE(std::holds_alternative<tes2png::Options>(parsed));
-    const platform::Image rgb = tes2png::RenderIcon(icon, std::get<tes2png::Options>(parsed).render);
-    const auto decoded = platform::DecodePng(png);
+    const pngimage::Image rgb = tes2png::RenderIcon(icon, std::get<tes2png::Options>(parsed).render);
+    const auto decoded = pngimage::DecodePng(png);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->channels, rgb.channels);
     EXPECT_TRUE(decoded->pixels == rgb.pixels);
@@ -195,8 +195,8 @@ TEST(Tes2png, PaletteImagesAreMuchSmallerThanRgbOnes) {
         tes2png::RenderSettings settings;
         settings.scale = scale;
         settings.transparent = transparent;
-        const auto rgb = platform::EncodePng(tes2png::RenderIcon(*icon, settings));
-        const auto indexed = platform::EncodePng(tes2png::RenderIndexed(*icon, settings));
+        const auto rgb = pngimage::EncodePng(tes2png::RenderIcon(*icon, settings));
+        const auto indexed = pngimage::EncodePng(tes2png::RenderIndexed(*icon, settings));
         ASSERT_TRUE(rgb && indexed);
         const std::size_t percent = scale == 2 ? 80 : 55;
         EXPECT_LT(indexed->size() * 100, rgb->size() * percent)
@@ -269,7 +269,7 @@ TEST(Tes2png, AThumbnailerRunReadsFromAnyFolderAndWritesANewImage) {
   });
   fs::permissions(dir / "shared/icons", fs::perms::owner_all);
   EXPECT_EQ(tesserak::testing::ExitCodeOf(status), 0);
-  const auto image = platform::DecodePng(ReadBytes(dir / "thumbnails/x.png"));
+  const auto image = pngimage::DecodePng(ReadBytes(dir / "thumbnails/x.png"));
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 240);
   EXPECT_EQ(image->channels, 4);
@@ -291,7 +291,7 @@ TEST(Tes2png, DefaultNameAndVersionOneFiles) {
 
   const RunResult run = Tes2png({dir / "old.icon.TES"});
   ASSERT_EQ(run.code, 0) << run.err;
-  const auto image = platform::DecodePng(ReadBytes(dir / "old.icon.png"));
+  const auto image = pngimage::DecodePng(ReadBytes(dir / "old.icon.png"));
   ASSERT_TRUE(image) << "the default name is the input's with .png";
   ASSERT_EQ(image->width, 40);
   const auto at = [&](int x, int y) { return image->pixels[(static_cast<std::size_t>(y) * 40 + x) * 3 + 2]; };
@@ -505,7 +505,7 @@ TEST(Tes2png, TheProgramTakesUtf8NamesAndEndsWithItsExitCodes) {
   const std::string name = dir / "Ikone grün.TES";
   WriteBytes(name, iconfile::Serialize(0, PatternCells()));
   EXPECT_EQ(RunProgram("'" + name + "' --scale 2", dir / "err"), 0);
-  const auto image = platform::DecodePng(ReadBytes(dir / "Ikone grün.png"));
+  const auto image = pngimage::DecodePng(ReadBytes(dir / "Ikone grün.png"));
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 80);
 

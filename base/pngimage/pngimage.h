@@ -1,15 +1,15 @@
-// PNG images in memory (libpng), and pictures of the screen.
+// PNG images in memory (libpng).
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
-#include "dac.h"
-#include "framebuffer.h"
+#include "palette.h"
 
-namespace tesserak::platform {
+namespace tesserak::pngimage {
+
+using palette::Rgb;
 
 struct Image {
   int width = 0, height = 0;
@@ -33,9 +33,4 @@ std::optional<std::vector<std::uint8_t>> EncodePng(const IndexedImage& image);
 // Any PNG, converted to 8-bit RGB or RGBA (RGBA when it has transparency).
 std::optional<Image> DecodePng(const std::vector<std::uint8_t>& file);
 
-// The screen in the colours the registers show now.
-Image ScreenImage(const Framebuffer& screen, const ColourDac& dac);
-// Writes the screen as a PNG file; false on failure.
-bool WriteScreenPng(const Framebuffer& screen, const ColourDac& dac, const std::string& path);
-
-}  // namespace tesserak::platform
+}  // namespace tesserak::pngimage

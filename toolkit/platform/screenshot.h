@@ -1,0 +1,17 @@
+// Pictures of the screen in the colours the registers show.
+#pragma once
+
+#include <string>
+
+#include "dac.h"
+#include "framebuffer.h"
+#include "pngimage.h"
+
+namespace tesserak::platform {
+
+// The screen in the colours the registers show now.
+pngimage::Image ScreenImage(const Framebuffer& screen, const ColourDac& dac);
+// Writes the screen as a PNG file; false on failure.
+bool WriteScreenPng(const Framebuffer& screen, const ColourDac& dac, const std::string& path);
+
+}  // namespace tesserak::platform
