@@ -7,13 +7,6 @@ namespace tesserak::editor {
 
 using namespace toolkit;
 
-namespace {
-
-// Far more than any icon file with stray bytes on its lines.
-constexpr std::size_t kMaxIconFileSize = 1 << 20;
-
-}  // namespace
-
 void Editor::LoadIcon(const std::string& fileName) { LoadIconFrom(iconfile::PathFromCp437(fileName)); }
 
 void Editor::LoadIconFrom(const std::optional<std::filesystem::path>& path) {
@@ -23,7 +16,7 @@ void Editor::LoadIconFrom(const std::optional<std::filesystem::path>& path) {
     state.fileName.clear();
   };
   if (!path) return fail("File NOT found !");
-  const iconfile::ReadResult read = iconfile::ReadFileBounded(*path, kMaxIconFileSize);
+  const iconfile::ReadResult read = iconfile::ReadFileBounded(*path, iconfile::kMaxIconFileSize);
   if (read.status == iconfile::ReadStatus::kCannotOpen) return fail("File NOT found !");
   if (read.status != iconfile::ReadStatus::kOk) return fail("Invalid Format !");
   // The whole file is checked before the canvas is touched.

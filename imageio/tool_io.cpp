@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <ostream>
 
-#include "same_file.h"
 
 namespace tesserak::imageio {
 namespace {
@@ -81,20 +80,6 @@ std::optional<std::pair<int, int>> ParseArea(std::string_view text) {
   return std::pair{*width, *height};
 }
 
-std::string_view ParseProblemText(iconfile::ParseError error) {
-  switch (error) {
-    case iconfile::ParseError::kBadSignature:
-      return "is not a Tesserak icon file (no icon file signature line)";
-    case iconfile::ParseError::kTruncated:
-      return "is damaged: the file ends before its last cell";
-    case iconfile::ParseError::kValueOutOfRange:
-      return "is damaged: it holds a colour outside 0-15";
-    case iconfile::ParseError::kNone:
-      break;
-  }
-  return "is damaged";
-}
-
 int Console::fail(int code, const std::string& line) {
   err_ << program_ << ": " << line << '\n';
   err_.flush();
@@ -147,7 +132,7 @@ std::optional<std::vector<std::uint8_t>> Console::readInput(const std::string& n
 
 int Console::writeOutput(const std::string& output, const std::string& input, std::span<const std::uint8_t> bytes,
                          iconfile::FileOps& fileOps) {
-  if (IsSameFile(output, input)) return fail(kExitCannotWrite, "cannot write " + output + ": it is the input file");
+  if (iconfile::IsSameFile(output, input)) return fail(kExitCannotWrite, "cannot write " + output + ": it is the input file");
   const iconfile::WriteResult written = iconfile::WriteFileSafely(output, bytes, fileOps);
   if (!written.ok) return fail(kExitCannotWrite, "cannot write " + output + ": " + std::strerror(written.error));
   return kExitWritten;

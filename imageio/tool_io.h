@@ -53,9 +53,6 @@ std::optional<int> ParseNumber(std::string_view text, int first, int last);
 // "WxH" with W and H from 1 to 40.
 std::optional<std::pair<int, int>> ParseArea(std::string_view text);
 
-// The text after an icon file's name that says why it does not parse.
-std::string_view ParseProblemText(iconfile::ParseError error);
-
 // One run's console: failures as one line "PROGRAM: ..." on err.
 class Console {
  public:

@@ -104,7 +104,7 @@ int RunTes2ico(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (!bytes) return code;
   const iconfile::ParseResult icon = iconfile::Parse(*bytes);
   if (!icon.ok()) {
-    return console.fail(imageio::kExitDamaged, options.input + " " + std::string(imageio::ParseProblemText(icon.error)));
+    return console.fail(imageio::kExitDamaged, options.input + " " + std::string(iconfile::ParseProblemText(icon.error)));
   }
   const std::string output = options.output.empty() ? DefaultOutputName(options.input) : options.output;
   return console.writeOutput(output, options.input, EncodeIcon(icon.image, options.areaWidth, options.areaHeight),

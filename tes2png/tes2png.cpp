@@ -108,20 +108,6 @@ std::vector<std::uint8_t> PixelColours(const iconfile::IconImage& icon, const Re
   return colours;
 }
 
-std::string DamageText(iconfile::ParseError error) {
-  switch (error) {
-    case iconfile::ParseError::kBadSignature:
-      return "is not a Tesserak icon file (no icon file signature line)";
-    case iconfile::ParseError::kTruncated:
-      return "is damaged: the file ends before its last cell";
-    case iconfile::ParseError::kValueOutOfRange:
-      return "is damaged: it holds a colour outside 0-15";
-    case iconfile::ParseError::kNone:
-      break;
-  }
-  return "is damaged";
-}
-
 }  // namespace
 
 std::variant<Options, std::string> ParseArguments(const std::vector<std::string>& args) {
@@ -277,7 +263,7 @@ int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   if (read.status == iconfile::ReadStatus::kDamaged) return Fail(err, kExitDamaged, inputName + " " + ReadDamageText(read));
   const iconfile::ParseResult icon = iconfile::Parse(read.bytes);
-  if (!icon.ok()) return Fail(err, kExitDamaged, inputName + " " + DamageText(icon.error));
+  if (!icon.ok()) return Fail(err, kExitDamaged, inputName + " " + std::string(iconfile::ParseProblemText(icon.error)));
 
   const std::string output = options.output.empty() ? DefaultOutputName(options.input) : options.output;
   const bool toStandardOutput = output == kStandardStream;

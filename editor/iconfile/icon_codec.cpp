@@ -139,4 +139,18 @@ ParseResult Parse(std::span<const std::uint8_t> bytes) {
   return result;
 }
 
+std::string_view ParseProblemText(ParseError error) {
+  switch (error) {
+    case ParseError::kBadSignature:
+      return "is not a Tesserak icon file (no icon file signature line)";
+    case ParseError::kTruncated:
+      return "is damaged: the file ends before its last cell";
+    case ParseError::kValueOutOfRange:
+      return "is damaged: it holds a colour outside 0-15";
+    case ParseError::kNone:
+      break;
+  }
+  return "is damaged";
+}
+
 }  // namespace tesserak::iconfile

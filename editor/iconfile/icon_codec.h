@@ -63,4 +63,7 @@ struct ParseResult {
 
 ParseResult Parse(std::span<const std::uint8_t> bytes);
 
+// What the tools print after an icon file's name to say why it does not parse.
+std::string_view ParseProblemText(ParseError error);
+
 }  // namespace tesserak::iconfile

@@ -166,6 +166,23 @@ TEST_F(ReadFileBoundedTest, StreamsAreReadUpToTheLimit) {
   EXPECT_EQ(closed.error, EBADF);
 }
 
+// --- one file under two names
+
+using SameFileTest = TempDir;
+
+TEST_F(SameFileTest, FollowsLinksAndNeverMatchesAMissingFile) {
+  WriteFile(dir_ / "a", "a");
+  WriteFile(dir_ / "b", "a");
+  fs::create_symlink("a", dir_ / "link");
+  fs::create_hard_link(dir_ / "a", dir_ / "hard");
+  EXPECT_TRUE(IsSameFile(dir_ / "a", dir_ / "a"));
+  EXPECT_TRUE(IsSameFile(dir_ / "link", dir_ / "a"));
+  EXPECT_TRUE(IsSameFile(dir_ / "hard", dir_ / "a"));
+  EXPECT_TRUE(IsSameFile(dir_ / "." / "a", dir_ / "a"));
+  EXPECT_FALSE(IsSameFile(dir_ / "b", dir_ / "a"));
+  EXPECT_FALSE(IsSameFile(dir_ / "missing", dir_ / "missing"));
+}
+
 // --- safe writing
 
 // Fails one chosen step with a chosen errno, and records the temporary file.

@@ -1,16 +1,11 @@
 // The PNG and Windows icon readers, and the 16-colour icon writer.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "ico_encoder.h"
 #include "ico_reader.h"
 #include "ico_writer.h"
 #include "png_maker.h"
 #include "png_reader.h"
-#include "same_file.h"
 
 namespace {
 
@@ -338,23 +333,6 @@ TEST(IcoEncoder, ReadsBackWithItsMaskAndPalette) {
       }
     }
   }
-}
-
-TEST(SameFile, FollowsLinksAndNeverMatchesAMissingFile) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("tesserak-samefile-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "a") << "a";
-  std::ofstream(dir / "b") << "a";
-  fs::create_symlink("a", dir / "link");
-  fs::create_hard_link(dir / "a", dir / "hard");
-  EXPECT_TRUE(imageio::IsSameFile(dir / "a", dir / "a"));
-  EXPECT_TRUE(imageio::IsSameFile(dir / "link", dir / "a"));
-  EXPECT_TRUE(imageio::IsSameFile(dir / "hard", dir / "a"));
-  EXPECT_TRUE(imageio::IsSameFile(dir / "." / "a", dir / "a"));
-  EXPECT_FALSE(imageio::IsSameFile(dir / "b", dir / "a"));
-  EXPECT_FALSE(imageio::IsSameFile(dir / "missing", dir / "missing"));
-  fs::remove_all(dir);
 }
 
 }  // namespace

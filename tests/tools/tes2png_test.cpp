@@ -16,61 +16,20 @@
 #include "child_process.h"
 #include "palette.h"
 #include "tes2png.h"
+#include "tool_test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tesserak;
+using namespace tesserak::testing;  // the tools' shared test files
 using tes2png::RunTes2png;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "tesserak-tes2png-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// An icon with every colour in it, and no two neighbouring cells alike.
-iconfile::IconCells PatternCells() {
-  iconfile::IconCells cells{};
-  for (int x = 0; x < 40; ++x)
-    for (int y = 0; y < 40; ++y) cells[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = static_cast<std::int16_t>((3 * x + 7 * y) % 16);
-  return cells;
-}
-
-long DirectoryEntries(const TempFolder& dir) {
-  return std::distance(fs::directory_iterator(fs::path(dir / "")), fs::directory_iterator());
-}
-
-struct RunResult {
-  int code = -1;
-  std::string out, err;
-};
 RunResult Tes2png(const std::vector<std::string>& args, iconfile::FileOps& ops = iconfile::SystemFileOps()) {
-  std::ostringstream out, err;
-  RunResult run;
-  run.code = RunTes2png(args, out, err, ops);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
+  const auto run = [](const std::vector<std::string>& a, std::ostream& out, std::ostream& err, iconfile::FileOps& o) {
+    return RunTes2png(a, out, err, o);
+  };
+  return RunTool(run, args, ops);
 }
 
 // The 8-bit colours the editor shows, written out so that a change of palette shows here.
@@ -594,7 +553,7 @@ TEST(Tes2png, DashIsStandardInputAndOutput) {
   err.str("");
   EXPECT_EQ(RunTes2png({dir / "ICON.TES", "-"}, fullOut, err), 3);
   EXPECT_EQ(err.str().rfind("tes2png: cannot write to standard output", 0), 0u) << err.str();
-  EXPECT_EQ(DirectoryEntries(dir), 2);
+  EXPECT_EQ(dir.entries(), 2);
 }
 
 // Runs a shell command in which $T is the program; its exit code.
