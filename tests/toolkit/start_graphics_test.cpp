@@ -12,7 +12,7 @@
 namespace tesserak::toolkit {
 namespace {
 
-using platform::InjectedFaults;
+using platform::HeadlessBackend;
 using testing::HeadlessPlatform;
 
 struct Outcome {
@@ -22,9 +22,8 @@ struct Outcome {
   bool inGraphics;
 };
 
-Outcome Start(const InjectedFaults& faults, platform::HeadlessBackend::Options options = {}) {
+Outcome Start(HeadlessBackend::Options options) {
   HeadlessPlatform hp(std::move(options));
-  hp.platform().faults() = faults;
   std::ostringstream console;
   std::istringstream input("\nafter enter\n");
   const bool started = StartGraphics(hp.platform(), console, input);
@@ -39,10 +38,10 @@ TEST(StartGraphics, EntersVgaModeDirectlyOrInsteadOfEga) {
   };
   for (const Case& c : {Case{9, 2}, Case{3, 1}, Case{4, 0}}) {
     SCOPED_TRACE(::testing::Message() << "detected driver " << c.driver << " mode " << c.mode);
-    InjectedFaults faults;
-    faults.detectedDriver = c.driver;
-    faults.detectedMode = c.mode;
-    const Outcome o = Start(faults);
+    HeadlessBackend::Options options;
+    options.detectedDriver = c.driver;
+    options.detectedMode = c.mode;
+    const Outcome o = Start(options);
     EXPECT_TRUE(o.started);
     EXPECT_TRUE(o.inGraphics);
     EXPECT_EQ(o.console, "");
@@ -51,21 +50,20 @@ TEST(StartGraphics, EntersVgaModeDirectlyOrInsteadOfEga) {
 }
 
 TEST(StartGraphics, OtherDisplaysAreUsedUnchangedAndFailToEnter) {
-  InjectedFaults faults;
-  faults.detectedDriver = 1;  // CGA
-  faults.detectedMode = 4;
-  const Outcome o = Start(faults);
+  HeadlessBackend::Options options;
+  options.detectedDriver = 1;  // CGA
+  options.detectedMode = 4;
+  const Outcome o = Start(options);
   EXPECT_FALSE(o.started);
   EXPECT_FALSE(o.inGraphics);
   EXPECT_EQ(o.console.rfind("Error entering graphics mode: ", 0), 0u) << o.console;
 }
 
 TEST(StartGraphics, DriverFailureHasNoBlankAfterTheColonAndWaitsForEnter) {
-  InjectedFaults faults;
-  faults.registerDriver = true;
-  faults.registerSmallFont = true;  // not reached: the driver failure stops first
-  HeadlessPlatform hp;
-  hp.platform().faults() = faults;
+  HeadlessBackend::Options options;
+  options.refuseDriver = true;
+  options.refuseSmallFont = true;  // not reached: the driver failure stops first
+  HeadlessPlatform hp(options);
   std::ostringstream console;
   std::istringstream input("\nafter enter\n");
   EXPECT_FALSE(StartGraphics(hp.platform(), console, input));
@@ -87,10 +85,10 @@ TEST(StartGraphics, FontFailureHasABlankAndDoesNotWait) {
   for (const Case& c :
        {Case{true, false, "small"}, Case{false, true, "gothic"}, Case{true, true, "gothic"}}) {
     SCOPED_TRACE(::testing::Message() << "small fails " << c.small << ", gothic fails " << c.gothic);
-    InjectedFaults faults;
-    faults.registerSmallFont = c.small;
-    faults.registerGothicFont = c.gothic;
-    const Outcome o = Start(faults);
+    HeadlessBackend::Options options;
+    options.refuseSmallFont = c.small;
+    options.refuseGothicFont = c.gothic;
+    const Outcome o = Start(options);
     EXPECT_FALSE(o.started);
     EXPECT_FALSE(o.inGraphics);
     EXPECT_EQ(o.console.rfind("Error registering font: ", 0), 0u) << o.console;
@@ -103,7 +101,7 @@ TEST(StartGraphics, FontFailureHasABlankAndDoesNotWait) {
 }
 
 TEST(StartGraphics, GraphicsModeFailureIsToldWithTheErrorText) {
-  platform::HeadlessBackend::Options options;
+  HeadlessBackend::Options options;
   options.failOpen = true;
   options.failReason = "cannot open display :99";
   HeadlessPlatform hp(options);

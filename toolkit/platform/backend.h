@@ -16,6 +16,14 @@
 
 namespace tesserak::platform {
 
+// The graphics library's numbers for displays and fonts.
+namespace display {
+inline constexpr std::int16_t kEga = 3, kEga64 = 4, kVga = 9;
+inline constexpr std::int16_t kVgaHi = 2;  // 640 x 480, 16 colours
+}  // namespace display
+
+enum class Font : std::int16_t { kDefault = 0, kSmall = 2, kGothic = 4 };
+
 using Nanos = std::int64_t;  // monotonic time in nanoseconds
 inline constexpr Nanos kMillisecond = 1'000'000;
 
@@ -56,6 +64,16 @@ class Backend {
   // handler that returns leaves the request to the backend's default: the
   // signal's own action, or the display library ending the process.
   void setTerminateHandler(TerminateHandler handler) { terminate_ = std::move(handler); }
+
+  // What the graphics library's start-up asks of the display: which one it
+  // detects, and whether it takes the built-in driver and a built-in stroked
+  // font. A window shows a VGA that takes them all.
+  virtual void detect(std::int16_t& driver, std::int16_t& mode) {
+    driver = display::kVga;
+    mode = display::kVgaHi;
+  }
+  virtual bool takesDriver() { return true; }
+  virtual bool takesFont(Font) { return true; }
 
   // Opens the display. On failure returns false with a readable reason.
   virtual bool open(std::string& error) = 0;

@@ -40,13 +40,10 @@ Platform::~Platform() {
 
 // --- Graphics library ---
 
-void Platform::detectDisplay(std::int16_t& driver, std::int16_t& mode) {
-  driver = faults_.detectedDriver;
-  mode = faults_.detectedMode;
-}
+void Platform::detectDisplay(std::int16_t& driver, std::int16_t& mode) { backend_->detect(driver, mode); }
 
 std::int16_t Platform::registerDriver() {
-  if (faults_.registerDriver) {
+  if (!backend_->takesDriver()) {
     lastError_ = graphics_error::kInvalidDriver;
     lastErrorDetail_ = "the built-in display driver was refused";
     return lastError_;
@@ -56,9 +53,7 @@ std::int16_t Platform::registerDriver() {
 }
 
 std::int16_t Platform::registerFont(Font font) {
-  const bool fail = (font == Font::kSmall && faults_.registerSmallFont) ||
-                    (font == Font::kGothic && faults_.registerGothicFont) ||
-                    (font != Font::kSmall && font != Font::kGothic);
+  const bool fail = (font != Font::kSmall && font != Font::kGothic) || !backend_->takesFont(font);
   if (fail) {
     lastError_ = graphics_error::kInvalidFont;
     lastErrorDetail_ = font == Font::kSmall    ? "the built-in small stroked font was refused"

@@ -29,22 +29,6 @@ inline constexpr std::int16_t kFontNotFound = -8;
 inline constexpr std::int16_t kInvalidFont = -13;
 }  // namespace graphics_error
 
-namespace display {
-inline constexpr std::int16_t kEga = 3, kEga64 = 4, kVga = 9;
-inline constexpr std::int16_t kVgaHi = 2;  // 640 x 480, 16 colours
-}  // namespace display
-
-enum class Font : std::int16_t { kDefault = 0, kSmall = 2, kGothic = 4 };
-
-// Failures a test can ask for.
-struct InjectedFaults {
-  bool registerDriver = false;
-  bool registerSmallFont = false;
-  bool registerGothicFont = false;
-  std::int16_t detectedDriver = display::kVga;
-  std::int16_t detectedMode = display::kVgaHi;
-};
-
 class Platform {
  public:
   explicit Platform(std::unique_ptr<Backend> backend);
@@ -96,7 +80,6 @@ class Platform {
   const MouseDriver& mouse() const { return mouse_; }
   KeyQueue& keys() { return keys_; }
   Backend& backend() { return *backend_; }
-  InjectedFaults& faults() { return faults_; }
   Nanos now() { return backend_->now(); }
 
   // Saved screen areas not yet restored (kept by the toolkit's SaveArea and RestoreArea).
@@ -129,7 +112,6 @@ class Platform {
   ColourDac dac_;
   KeyQueue keys_;
   MouseDriver mouse_;
-  InjectedFaults faults_;
 
   bool open_ = false;
   bool driverRegistered_ = false;
