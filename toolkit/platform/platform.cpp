@@ -9,25 +9,12 @@
 namespace tesserak::platform {
 namespace {
 
-// Polls in a row with nothing changed before a poll waits for input.
-constexpr int kSpinPolls = 4;
-// How long such a poll waits at most.
-constexpr Nanos kIdleWait = 50 * kMillisecond;
-// A delay that starts this soon after the previous one returned continues the
-// previous one's timeline: a run of short delays keeps its total, even when a
-// present (a full one takes a millisecond or more) made a delay end late.
-constexpr Nanos kDelayChain = 2 * kMillisecond;
-// A present this little past its due time still counts as on time, so that
-// the small lateness of every wake does not stretch the refresh interval.
-constexpr Nanos kPresentSlack = 1 * kMillisecond;
-// Polls in a row that may hold back a due present because input just arrived.
-constexpr int kMaxHeldPresents = 4;
-
 constexpr std::array<std::uint8_t, 8> kSolid = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 }  // namespace
 
-Platform::Platform(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {
+Platform::Platform(std::unique_ptr<Backend> backend)
+    : backend_(std::move(backend)), pacer_(*backend_, screen_, dac_, keys_, mouse_) {
   fillPattern_ = kSolid;
   backend_->setTerminateHandler([this](const TerminateRequest& request) {
     if (onTerminate) onTerminate(request);
@@ -88,10 +75,7 @@ void Platform::enterGraphicsMode(std::int16_t driver, std::int16_t mode, std::st
   fillColour_ = 15;
   textFont_ = 0;
   textSize_ = 0;
-  presentIfDue(true);
-  // The cleared screen is no frame of the program's own: its first picture
-  // is shown as soon as it polls, not a refresh later.
-  lastPresent_ = backend_->now() - backend_->refreshInterval();
+  pacer_.start();
 }
 
 std::string Platform::errorText(std::int16_t code) const {
@@ -111,7 +95,7 @@ std::string Platform::errorText(std::int16_t code) const {
 
 void Platform::leaveGraphicsMode() {
   if (!open_) return;
-  flush();
+  pacer_.stop();
   backend_->close();
   open_ = false;
 }
@@ -262,42 +246,19 @@ void Platform::putImage(int x, int y, std::span<const std::uint8_t> buffer, int 
 // --- Keyboard and delay ---
 
 bool Platform::keyWaiting() {
-  poll();
+  pacer_.poll();
   return !keys_.empty();
 }
 
 std::uint8_t Platform::readKey() {
-  poll();
-  while (keys_.empty()) service(true);
+  pacer_.poll();
+  pacer_.waitForKey();
   return keys_.pop();
 }
 
 void Platform::delay(std::uint16_t milliseconds) {
   if (onDelay) onDelay(milliseconds);
-  delayedSincePoll_ = true;
-  InputSink sink{keys_, mouse_};
-  if (milliseconds == 0) {
-    backend_->pumpEvents(sink);
-    return;
-  }
-  const Nanos start = backend_->now();
-  const bool chained = lastDelayDeadline_ != 0 && start >= lastDelayDeadline_ && start - lastDelayReturn_ < kDelayChain;
-  const Nanos base = chained ? lastDelayDeadline_ : start;
-  const Nanos deadline = base + milliseconds * kMillisecond;
-  lastDelayDeadline_ = deadline;
-  for (;;) {
-    backend_->pumpEvents(sink);
-    // A delay already overdue (its chain fell behind a slow present) returns
-    // at once: presenting again would put the chain further behind.
-    if (backend_->now() >= deadline) break;
-    presentIfDue(false);
-    const Nanos t = backend_->now();
-    if (t >= deadline) break;
-    Nanos wake = deadline;
-    if (pictureChanged()) wake = std::min(wake, lastPresent_ + backend_->refreshInterval());
-    backend_->waitUntil(std::max(wake, t));
-  }
-  lastDelayReturn_ = backend_->now();
+  pacer_.delay(milliseconds);
 }
 
 // --- Colour registers ---
@@ -319,7 +280,7 @@ void Platform::mouseInterrupt(std::uint16_t& ax, std::uint16_t& bx, std::uint16_
     case 1: mouse_.show(); break;
     case 2: mouse_.hide(); break;
     case 3: {
-      poll();
+      pacer_.poll();
       const MouseState s = mouse_.query();
       bx = s.buttons;
       cx = static_cast<std::uint16_t>(s.x);
@@ -328,76 +289,6 @@ void Platform::mouseInterrupt(std::uint16_t& ax, std::uint16_t& bx, std::uint16_
     }
     default: break;
   }
-}
-
-// --- Presenting and waiting ---
-
-void Platform::flush() { presentIfDue(true); }
-
-bool Platform::pictureChanged() const {
-  if (screen_.dirty() || dac_.generation() != presentedDacGeneration_) return true;
-  if (mouse_.visible() != presentedPointerVisible_) return true;
-  const MouseState& p = mouse_.latest();
-  return mouse_.visible() && (p.x != presentedPointerX_ || p.y != presentedPointerY_);
-}
-
-void Platform::presentIfDue(bool force) {
-  if (!open_ || !pictureChanged()) return;
-  const Nanos t = backend_->now();
-  if (!force && t - lastPresent_ < backend_->refreshInterval()) return;
-  const Nanos due = lastPresent_ + backend_->refreshInterval();
-  const std::vector<Rect> damage = screen_.takeDirty();
-  const MouseState& p = mouse_.latest();
-  const Frame frame{screen_, dac_, mouse_.visible(), p.x, p.y, damage,
-                    dac_.generation() != presentedDacGeneration_};
-  backend_->present(frame);
-  lastPresent_ = (t >= due && t - due < kPresentSlack) ? due : t;
-  heldPresents_ = 0;
-  presentedPointerVisible_ = mouse_.visible();
-  presentedPointerX_ = p.x;
-  presentedPointerY_ = p.y;
-  presentedDacGeneration_ = dac_.generation();
-}
-
-void Platform::poll() {
-  bool changed = delayedSincePoll_ || drawGeneration_ != polledDrawGeneration_;
-  delayedSincePoll_ = false;
-  polledDrawGeneration_ = drawGeneration_;
-  InputSink sink{keys_, mouse_};
-  const bool arrived = backend_->pumpEvents(sink);
-  changed = arrived || changed || mouse_.statesWaiting() || !keys_.empty();
-  idlePolls_ = changed ? 0 : idlePolls_ + 1;
-  presentUnlessInputArrived(arrived);
-  // Input that ended a wait makes the program busy again: its next polls must
-  // not wait, or a click's first position would be read only after the next
-  // input or the end of the next wait.
-  if (idlePolls_ >= kSpinPolls && service(true)) idlePolls_ = 0;
-}
-
-bool Platform::service(bool mayWait) {
-  InputSink sink{keys_, mouse_};
-  bool arrived = mayWait && backend_->pumpEvents(sink);
-  if (mayWait && !arrived) {
-    const Nanos t = backend_->now();
-    Nanos wake = t + kIdleWait;
-    if (pictureChanged()) wake = std::min(wake, lastPresent_ + backend_->refreshInterval());
-    backend_->waitUntil(std::max(wake, t));
-    arrived = backend_->pumpEvents(sink);
-  }
-  presentUnlessInputArrived(arrived);
-  return arrived;
-}
-
-void Platform::presentUnlessInputArrived(bool arrived) {
-  // Input that has just arrived goes to the program first: its next poll
-  // presents the answer in the frame that is due now, not one refresh later.
-  if (!arrived) {
-    heldPresents_ = 0;
-  } else if (heldPresents_ < kMaxHeldPresents) {
-    ++heldPresents_;
-    return;
-  }
-  presentIfDue(false);
 }
 
 }  // namespace tesserak::platform

@@ -1,6 +1,7 @@
 // The platform the screen toolkit stands on: a 640 x 480, 16-colour graphics
 // library, the keyboard and delay services, the colour-register ports and the
-// mouse driver, all over one display backend.
+// mouse driver, all over one display backend. When it pumps the backend,
+// presents and waits is its frame pacer's part.
 #pragma once
 
 #include <array>
@@ -13,6 +14,7 @@
 
 #include "backend.h"
 #include "dac.h"
+#include "frame_pacer.h"
 #include "framebuffer.h"
 #include "keyboard.h"
 #include "mouse_driver.h"
@@ -94,16 +96,10 @@ class Platform {
   TerminateHandler onTerminate;
 
   // Presents now if anything changed, regardless of the refresh interval.
-  void flush();
+  void flush() { pacer_.flush(); }
 
  private:
-  void poll();                 // one input poll of the program
-  // Pumps events, presents when due, waits when spinning; whether input came.
-  bool service(bool mayWait);
-  void presentIfDue(bool force);
-  void presentUnlessInputArrived(bool arrived);
-  bool pictureChanged() const;
-  void drew() { ++drawGeneration_; }
+  void drew() { pacer_.drew(); }
   void drawTextDefault(int x, int y, std::string_view text);
   void drawTextStroked(int x, int y, std::string_view text);
 
@@ -112,6 +108,7 @@ class Platform {
   ColourDac dac_;
   KeyQueue keys_;
   MouseDriver mouse_;
+  FramePacer pacer_;
 
   bool open_ = false;
   bool driverRegistered_ = false;
@@ -124,19 +121,6 @@ class Platform {
   int textFont_ = 0;
   int textSize_ = 0;
   int liveSavedAreas_ = 0;
-
-  // Presenting and spinning.
-  Nanos lastPresent_ = 0;
-  bool presentedPointerVisible_ = false;
-  int presentedPointerX_ = -1, presentedPointerY_ = -1;
-  std::uint64_t presentedDacGeneration_ = 0;
-  std::uint64_t drawGeneration_ = 0;
-  std::uint64_t polledDrawGeneration_ = 0;
-  int idlePolls_ = 0;
-  int heldPresents_ = 0;  // due presents held back for fresh input, in a row
-  bool delayedSincePoll_ = false;
-  Nanos lastDelayDeadline_ = 0;
-  Nanos lastDelayReturn_ = 0;
 };
 
 }  // namespace tesserak::platform

@@ -1,0 +1,60 @@
+// A backend with a virtual clock whose presents take time, and that records
+// every wait and present: for tests of when the platform presents and waits.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+
+namespace tesserak::testing {
+
+class TimedBackend : public platform::Backend {
+ public:
+  platform::Nanos clock = 1'000 * platform::kMillisecond;
+  platform::Nanos presentCost = 0;
+  platform::Nanos pumpCost = 2'000;  // 2 us
+  platform::Nanos inputAt = -1;      // a key arrives then
+  platform::Nanos mouseAt = -1;      // mouseState arrives then
+  platform::MouseState mouseState;
+  int presents = 0;
+  std::vector<platform::Nanos> waits;  // requested wait lengths
+  std::vector<platform::Nanos> presentTimes;
+  std::vector<std::uint8_t> shownAtOneOne;  // the pixel at (1, 1) in each present
+
+  bool open(std::string&) override { return true; }
+  void close() override {}
+  platform::Nanos now() override { return clock; }
+  platform::Nanos refreshInterval() override { return 16'666'667; }
+  bool pumpEvents(platform::InputSink& sink) override {
+    clock += pumpCost;
+    if (inputAt >= 0 && clock >= inputAt) {
+      sink.keys.push('k');
+      inputAt = -1;
+      return true;
+    }
+    if (mouseAt >= 0 && clock >= mouseAt) {
+      sink.mouse.report(mouseState);
+      mouseAt = -1;
+      return true;
+    }
+    return false;
+  }
+  void waitUntil(platform::Nanos deadline) override {
+    waits.push_back(deadline - clock);
+    for (platform::Nanos at : {inputAt, mouseAt}) {
+      if (at >= 0 && at < deadline) deadline = std::max(clock, at);
+    }
+    clock = std::max(clock, deadline);
+  }
+  void present(const platform::Frame& frame) override {
+    ++presents;
+    presentTimes.push_back(clock);
+    shownAtOneOne.push_back(frame.screen.at(1, 1));
+    clock += presentCost;
+  }
+};
+
+}  // namespace tesserak::testing

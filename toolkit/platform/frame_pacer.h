@@ -1,0 +1,70 @@
+// When the platform pumps the backend's events, presents the screen and waits.
+// The program polls without pause and delays in short steps; the pacer turns
+// that into few presents and little CPU: a poll that keeps finding nothing
+// waits for input, a change is presented once a refresh at most, input that
+// just arrived is answered before the due present shows, and delays sleep to
+// deadlines that a run of short delays continues.
+#pragma once
+
+#include <cstdint>
+
+#include "backend.h"
+#include "dac.h"
+#include "framebuffer.h"
+#include "keyboard.h"
+#include "mouse_driver.h"
+
+namespace tesserak::platform {
+
+class FramePacer {
+ public:
+  // The backend it paces, the picture it presents (the screen, its colours
+  // and the mouse pointer) and where the backend's input goes.
+  FramePacer(Backend& backend, Framebuffer& screen, const ColourDac& dac, KeyQueue& keys, MouseDriver& mouse);
+
+  // Graphics mode entered: the cleared screen is presented at once, and does
+  // not count against the refresh interval.
+  void start();
+  // Graphics mode left: what changed is presented, then nothing more.
+  void stop();
+
+  // The program drew, whether or not a pixel changed: it is busy.
+  void drew() { ++drawGeneration_; }
+  // One input poll of the program: a key test, a mouse query.
+  void poll();
+  // Until a key is in the queue.
+  void waitForKey();
+  void delay(std::uint16_t milliseconds);
+  // Presents now if anything changed, regardless of the refresh interval.
+  void flush() { presentIfDue(true); }
+
+ private:
+  // Pumps events, presents when due, waits when spinning; whether input came.
+  bool service(bool mayWait);
+  void presentIfDue(bool force);
+  void presentUnlessInputArrived(bool arrived);
+  bool pictureChanged() const;
+  // The earliest of deadline and, when a change waits to be shown, the next present.
+  Nanos wakeFor(Nanos deadline) const;
+
+  Backend& backend_;
+  Framebuffer& screen_;
+  const ColourDac& dac_;
+  KeyQueue& keys_;
+  MouseDriver& mouse_;
+  bool presenting_ = false;
+
+  Nanos lastPresent_ = 0;
+  bool presentedPointerVisible_ = false;
+  int presentedPointerX_ = -1, presentedPointerY_ = -1;
+  std::uint64_t presentedDacGeneration_ = 0;
+  std::uint64_t drawGeneration_ = 0;
+  std::uint64_t polledDrawGeneration_ = 0;
+  int idlePolls_ = 0;
+  int heldPresents_ = 0;  // due presents held back for fresh input, in a row
+  bool delayedSincePoll_ = false;
+  Nanos lastDelayDeadline_ = 0;
+  Nanos lastDelayReturn_ = 0;
+};
+
+}  // namespace tesserak::platform
