@@ -1,4 +1,4 @@
-#include "converter.h"
+#include "converter/converter.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <limits>
 #include <ostream>
 
-#include "ico_decoder.h"
-#include "icon_codec.h"
+#include "converter/ico_decoder.h"
+#include "iconfile/icon_codec.h"
 
 namespace tesserak::converter {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "safe_file.h"
+#include "iconfile/safe_file.h"
 
 namespace tesserak::converter {
 

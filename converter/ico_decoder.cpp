@@ -1,4 +1,4 @@
-#include "ico_decoder.h"
+#include "converter/ico_decoder.h"
 
 #include <array>
 #include <utility>

@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "icon_codec.h"
+#include "iconfile/icon_codec.h"
 
 namespace tesserak::converter {
 

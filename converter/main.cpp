@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "converter.h"
+#include "converter/converter.h"
 
 int main(int argc, char** argv) {
   // Buffered standard streams: a long answer at the prompt is passed over in

@@ -1,6 +1,6 @@
 // The icon canvas and the colour selection: keeping canvas, grid and preview in step.
-#include "editor.h"
-#include "primitives.h"
+#include "editor/editor.h"
+#include "toolkit/primitives.h"
 
 namespace tesserak::editor {
 

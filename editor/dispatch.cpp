@@ -2,9 +2,9 @@
 // command of the element under the release position.
 #include <span>
 
-#include "editor.h"
-#include "input_line.h"
-#include "primitives.h"
+#include "editor/editor.h"
+#include "toolkit/input_line.h"
+#include "toolkit/primitives.h"
 
 namespace tesserak::editor {
 

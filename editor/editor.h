@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "canvas.h"
-#include "mouse.h"
-#include "platform.h"
-#include "safe_file.h"
+#include "editor/canvas.h"
+#include "iconfile/safe_file.h"
+#include "platform/platform.h"
+#include "toolkit/mouse.h"
 
 namespace tesserak::editor {
 

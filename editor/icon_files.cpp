@@ -1,7 +1,7 @@
 // Loading and saving icon files.
-#include "editor.h"
-#include "icon_codec.h"
-#include "primitives.h"
+#include "editor/editor.h"
+#include "iconfile/icon_codec.h"
+#include "toolkit/primitives.h"
 
 namespace tesserak::editor {
 

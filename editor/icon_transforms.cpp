@@ -1,4 +1,4 @@
-#include "icon_transforms.h"
+#include "editor/icon_transforms.h"
 
 #include <array>
 

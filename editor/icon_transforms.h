@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "canvas.h"
+#include "editor/canvas.h"
 
 namespace tesserak::editor {
 

@@ -2,8 +2,8 @@
 #include <iostream>
 #include <memory>
 
-#include "editor.h"
-#include "sdl_backend.h"
+#include "editor/editor.h"
+#include "platform/sdl_backend.h"
 
 int main(int argc, char** argv) {
   using namespace tesserak;

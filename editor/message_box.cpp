@@ -1,6 +1,6 @@
 // The message box: one line in a magenta panel, gone after a click, a key or 3.3 s.
-#include "editor.h"
-#include "primitives.h"
+#include "editor/editor.h"
+#include "toolkit/primitives.h"
 
 namespace tesserak::editor {
 

@@ -1,9 +1,9 @@
 // The program body: start-up, the screen layout, the main loop and the exit fade.
 #include <iostream>
 
-#include "editor.h"
-#include "pictures.h"
-#include "primitives.h"
+#include "editor/editor.h"
+#include "toolkit/pictures.h"
+#include "toolkit/primitives.h"
 
 namespace tesserak::editor {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "editor.h"
+#include "editor/editor.h"
 
 namespace tesserak::editor {
 

@@ -1,9 +1,9 @@
 // The Yes/No question on leaving with unsaved changes.
 #include <cctype>
 
-#include "editor.h"
-#include "input_line.h"
-#include "primitives.h"
+#include "editor/editor.h"
+#include "toolkit/input_line.h"
+#include "toolkit/primitives.h"
 
 namespace tesserak::editor {
 

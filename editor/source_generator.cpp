@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <span>
 
-#include "editor.h"
-#include "input_line.h"
-#include "primitives.h"
-#include "source_text.h"
+#include "editor/editor.h"
+#include "editor/source_text.h"
+#include "toolkit/input_line.h"
+#include "toolkit/primitives.h"
 
 namespace tesserak::editor {
 

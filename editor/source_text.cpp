@@ -1,9 +1,9 @@
 // Writing the icon as a Quick Basic, Turbo Pascal or Turbo C program.
-#include "source_text.h"
+#include "editor/source_text.h"
 
 #include <optional>
 
-#include "editor.h"
+#include "editor/editor.h"
 
 namespace tesserak::editor {
 

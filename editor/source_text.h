@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "canvas.h"
+#include "editor/canvas.h"
 
 namespace tesserak::editor {
 

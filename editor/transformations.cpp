@@ -1,7 +1,7 @@
 // The adjustment panel's commands: each changes the canvas in place and
 // repaints the grid and preview, which marks the icon as changed.
-#include "editor.h"
-#include "icon_transforms.h"
+#include "editor/editor.h"
+#include "editor/icon_transforms.h"
 
 namespace tesserak::editor {
 

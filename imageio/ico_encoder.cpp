@@ -1,4 +1,4 @@
-#include "ico_encoder.h"
+#include "imageio/ico_encoder.h"
 
 namespace tesserak::imageio {
 namespace {

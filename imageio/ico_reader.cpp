@@ -1,9 +1,9 @@
-#include "ico_reader.h"
+#include "imageio/ico_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "png_reader.h"
+#include "imageio/png_reader.h"
 
 namespace tesserak::imageio {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "picture.h"
+#include "imageio/picture.h"
 
 namespace tesserak::imageio {
 

@@ -2,7 +2,7 @@
 // not, as 8-bit RGBA.
 #pragma once
 
-#include "picture.h"
+#include "imageio/picture.h"
 
 namespace tesserak::imageio {
 

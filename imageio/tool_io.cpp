@@ -1,4 +1,4 @@
-#include "tool_io.h"
+#include "imageio/tool_io.h"
 
 #include <cerrno>
 #include <charconv>

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "icon_codec.h"
-#include "safe_file.h"
+#include "iconfile/icon_codec.h"
+#include "iconfile/safe_file.h"
 
 namespace tesserak::imageio {
 

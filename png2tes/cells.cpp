@@ -1,9 +1,9 @@
-#include "cells.h"
+#include "png2tes/cells.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "palette.h"
+#include "palette/palette.h"
 
 namespace tesserak::png2tes {
 namespace {

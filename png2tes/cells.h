@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "icon_codec.h"
-#include "picture.h"
+#include "iconfile/icon_codec.h"
+#include "imageio/picture.h"
 
 namespace tesserak::png2tes {
 

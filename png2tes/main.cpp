@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "png2tes.h"
+#include "png2tes/png2tes.h"
 
 int main(int argc, char** argv) {
   return tesserak::png2tes::RunPng2tes(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);

@@ -1,11 +1,11 @@
-#include "png2tes.h"
+#include "png2tes/png2tes.h"
 
 #include <algorithm>
 #include <ostream>
 
-#include "cells.h"
-#include "png_reader.h"
-#include "tool_io.h"
+#include "imageio/png_reader.h"
+#include "imageio/tool_io.h"
+#include "png2tes/cells.h"
 
 #ifndef TESSERAK_VERSION
 #define TESSERAK_VERSION "unknown"

@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include "ico_reader.h"
-#include "icon_codec.h"
-#include "picture.h"
-#include "safe_file.h"
+#include "iconfile/icon_codec.h"
+#include "iconfile/safe_file.h"
+#include "imageio/ico_reader.h"
+#include "imageio/picture.h"
 
 namespace tesserak::png2tes {
 

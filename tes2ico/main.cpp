@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tes2ico.h"
+#include "tes2ico/tes2ico.h"
 
 int main(int argc, char** argv) {
   return tesserak::tes2ico::RunTes2ico(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);

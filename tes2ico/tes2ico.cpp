@@ -1,11 +1,11 @@
-#include "tes2ico.h"
+#include "tes2ico/tes2ico.h"
 
 #include <algorithm>
 #include <ostream>
 
-#include "ico_decoder.h"
-#include "ico_encoder.h"
-#include "tool_io.h"
+#include "converter/ico_decoder.h"
+#include "imageio/ico_encoder.h"
+#include "imageio/tool_io.h"
 
 #ifndef TESSERAK_VERSION
 #define TESSERAK_VERSION "unknown"

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "icon_codec.h"
-#include "safe_file.h"
+#include "iconfile/icon_codec.h"
+#include "iconfile/safe_file.h"
 
 namespace tesserak::tes2ico {
 

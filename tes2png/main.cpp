@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tes2png.h"
+#include "tes2png/tes2png.h"
 
 int main(int argc, char** argv) {
   return tesserak::tes2png::RunTes2png(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);

@@ -1,4 +1,4 @@
-#include "tes2png.h"
+#include "tes2png/tes2png.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <ostream>
 
-#include "palette.h"
+#include "palette/palette.h"
 
 #ifndef TESSERAK_VERSION
 #define TESSERAK_VERSION "unknown"

@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "icon_codec.h"
-#include "pngimage.h"
-#include "safe_file.h"
+#include "iconfile/icon_codec.h"
+#include "iconfile/safe_file.h"
+#include "pngimage/pngimage.h"
 
 namespace tesserak::tes2png {
 

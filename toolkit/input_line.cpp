@@ -1,4 +1,4 @@
-#include "input_line.h"
+#include "toolkit/input_line.h"
 
 #include <algorithm>
 #include <array>

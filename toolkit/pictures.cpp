@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "toolkit/pictures.h"
 
 #include <array>
 #include <string_view>

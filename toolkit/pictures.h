@@ -1,7 +1,7 @@
 // The seven built-in pictures of the toolbar buttons and the bottom bar.
 #pragma once
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace tesserak::toolkit {
 

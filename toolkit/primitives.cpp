@@ -1,4 +1,4 @@
-#include "primitives.h"
+#include "toolkit/primitives.h"
 
 #include <array>
 #include <string>

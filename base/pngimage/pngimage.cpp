@@ -1,4 +1,4 @@
-#include "pngimage.h"
+#include "pngimage/pngimage.h"
 
 #include <png.h>
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "palette.h"
+#include "palette/palette.h"
 
 namespace tesserak::pngimage {
 

@@ -25,10 +25,10 @@
 #include <thread>
 #include <vector>
 
-#include "editor.h"
-#include "mouse.h"
-#include "primitives.h"
-#include "sdl_backend.h"
+#include "editor/editor.h"
+#include "platform/sdl_backend.h"
+#include "toolkit/mouse.h"
+#include "toolkit/primitives.h"
 
 // After our headers: Xlib's macros (KeyPress, None, ...) would clash with them.
 #include <X11/Xlib.h>

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "mouse.h"
-#include "primitives.h"
-#include "sdl_backend.h"
+#include "platform/sdl_backend.h"
+#include "toolkit/mouse.h"
+#include "toolkit/primitives.h"
 
 namespace {
 

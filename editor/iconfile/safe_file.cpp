@@ -1,4 +1,4 @@
-#include "safe_file.h"
+#include "iconfile/safe_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -15,7 +15,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "codepage.h"
+#include "codepage/codepage.h"
 
 namespace tesserak::iconfile {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "codepage.h"
+#include "codepage/codepage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "converter.h"
+#include "converter/converter.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include <set>
 #include <sstream>
 
-#include "ico_writer.h"
-#include "icon_codec.h"
+#include "iconfile/icon_codec.h"
+#include "tests/converter/ico_writer.h"
 
 namespace tesserak::converter {
 namespace {

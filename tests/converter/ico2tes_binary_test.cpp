@@ -12,8 +12,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "ico_writer.h"
-#include "icon_codec.h"
+#include "iconfile/icon_codec.h"
+#include "tests/converter/ico_writer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "ico_decoder.h"
+#include "converter/ico_decoder.h"
 
 #include <gtest/gtest.h>
 
-#include "ico_writer.h"
+#include "tests/converter/ico_writer.h"
 
 namespace tesserak::converter {
 namespace {

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <vector>
 
-#include "icon_codec.h"
+#include "iconfile/icon_codec.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

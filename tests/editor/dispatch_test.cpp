@@ -1,5 +1,5 @@
 // Painting, colour selection and the toolbar commands, through scripted clicks.
-#include "editor_fixture.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace tesserak::testing {
 namespace {

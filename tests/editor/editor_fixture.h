@@ -15,9 +15,9 @@
 #include <optional>
 #include <utility>
 
-#include "editor.h"
-#include "fonts.h"
-#include "headless_fixture.h"
+#include "editor/editor.h"
+#include "platform/fonts.h"
+#include "tests/support/headless_fixture.h"
 
 namespace tesserak::testing {
 

@@ -5,8 +5,8 @@
 
 #include <csignal>
 
-#include "editor_fixture.h"
-#include "icon_codec.h"
+#include "iconfile/icon_codec.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace tesserak::testing {
 namespace {

@@ -17,7 +17,7 @@
 
 #include <sys/wait.h>
 
-#include "canvas.h"
+#include "editor/canvas.h"
 
 namespace tesserak::testing {
 

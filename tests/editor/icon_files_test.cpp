@@ -1,6 +1,6 @@
 // Opening, saving and reloading icon files from the editor, and the command line.
-#include "editor_fixture.h"
-#include "icon_codec.h"
+#include "iconfile/icon_codec.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace tesserak::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The message box: placement, and the three ways it closes.
-#include "editor_fixture.h"
-#include "primitives.h"
+#include "tests/editor/editor_fixture.h"
+#include "toolkit/primitives.h"
 
 namespace tesserak::testing {
 namespace {

@@ -2,7 +2,7 @@
 // its invariants checked after every click.
 #include <random>
 
-#include "editor_fixture.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace tesserak::testing {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "editor_fixture.h"
-#include "icon_codec.h"
+#include "iconfile/icon_codec.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace tesserak::testing {
 namespace {

@@ -1,5 +1,5 @@
 // The save question asked on leaving with unsaved changes.
-#include "editor_fixture.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace tesserak::testing {
 namespace {

@@ -1,10 +1,10 @@
 // The source file dialog and the writing of generated programs from the editor.
 #include <cerrno>
 
-#include "editor_fixture.h"
-#include "generated_programs.h"
-#include "icon_codec.h"
-#include "source_text.h"
+#include "editor/source_text.h"
+#include "iconfile/icon_codec.h"
+#include "tests/editor/editor_fixture.h"
+#include "tests/editor/generated_programs.h"
 
 namespace tesserak::testing {
 namespace {

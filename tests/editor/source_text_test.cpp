@@ -4,10 +4,10 @@
 
 #include <set>
 
-#include "codepage.h"
-#include "editor_fixture.h"
-#include "generated_programs.h"
-#include "source_text.h"
+#include "codepage/codepage.h"
+#include "editor/source_text.h"
+#include "tests/editor/editor_fixture.h"
+#include "tests/editor/generated_programs.h"
 
 namespace tesserak::testing {
 namespace {

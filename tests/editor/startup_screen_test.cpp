@@ -1,5 +1,5 @@
 // The screen the editor draws at start-up, checked at the layout's coordinates.
-#include "editor_fixture.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace tesserak::testing {
 namespace {

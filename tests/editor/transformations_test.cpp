@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "canvas.h"
-#include "editor.h"
-#include "editor_fixture.h"
-#include "headless_fixture.h"
-#include "icon_transforms.h"
+#include "editor/canvas.h"
+#include "editor/editor.h"
+#include "editor/icon_transforms.h"
+#include "tests/editor/editor_fixture.h"
+#include "tests/support/headless_fixture.h"
 
 namespace tesserak::editor {
 namespace {

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "converter.h"
-#include "fuzz_input.h"
-#include "icon_codec.h"
+#include "converter/converter.h"
+#include "iconfile/icon_codec.h"
+#include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tesserak;

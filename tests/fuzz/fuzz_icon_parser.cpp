@@ -2,7 +2,7 @@
 // holds colours only and is written back to the same cells.
 #include <cstdlib>
 
-#include "icon_codec.h"
+#include "iconfile/icon_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tesserak::iconfile;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "safe_file.h"
+#include "iconfile/safe_file.h"
 
 namespace tesserak::fuzzing {
 

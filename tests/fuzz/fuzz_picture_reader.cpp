@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "ico_reader.h"
-#include "png2tes.h"
-#include "png_reader.h"
+#include "imageio/ico_reader.h"
+#include "imageio/png_reader.h"
+#include "png2tes/png2tes.h"
 
 namespace {
 

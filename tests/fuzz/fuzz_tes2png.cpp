@@ -18,9 +18,9 @@
 #include <string>
 #include <variant>
 
-#include "fuzz_input.h"
-#include "pngimage.h"
-#include "tes2png.h"
+#include "pngimage/pngimage.h"
+#include "tes2png/tes2png.h"
+#include "tests/fuzz/fuzz_input.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_input.h"
-#include "ico_writer.h"
-#include "icon_codec.h"
-#include "png_maker.h"
+#include "iconfile/icon_codec.h"
+#include "tests/converter/ico_writer.h"
+#include "tests/fuzz/fuzz_input.h"
+#include "tests/imageio/png_maker.h"
 
 namespace {
 

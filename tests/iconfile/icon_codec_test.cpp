@@ -1,4 +1,4 @@
-#include "icon_codec.h"
+#include "iconfile/icon_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "safe_file.h"
+#include "iconfile/safe_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 namespace tesserak::iconfile {
 namespace {

@@ -1,11 +1,11 @@
 // The PNG and Windows icon readers, and the 16-colour icon writer.
 #include <gtest/gtest.h>
 
-#include "ico_encoder.h"
-#include "ico_reader.h"
-#include "ico_writer.h"
-#include "png_maker.h"
-#include "png_reader.h"
+#include "imageio/ico_encoder.h"
+#include "imageio/ico_reader.h"
+#include "imageio/png_reader.h"
+#include "tests/converter/ico_writer.h"
+#include "tests/imageio/png_maker.h"
 
 namespace {
 

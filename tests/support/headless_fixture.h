@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "fonts.h"
-#include "headless_backend.h"
-#include "platform.h"
+#include "platform/fonts.h"
+#include "platform/headless_backend.h"
+#include "platform/platform.h"
 
 namespace tesserak::testing {
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "headless_fixture.h"
-#include "primitives.h"
+#include "tests/support/headless_fixture.h"
+#include "toolkit/primitives.h"
 
 namespace tesserak::toolkit {
 namespace {

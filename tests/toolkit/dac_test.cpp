@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "headless_fixture.h"
+#include "tests/support/headless_fixture.h"
 
 namespace tesserak::platform {
 namespace {

@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "fonts.h"
-#include "headless_fixture.h"
-#include "pictures.h"
-#include "pngimage.h"
-#include "primitives.h"
-#include "screenshot.h"
+#include "platform/fonts.h"
+#include "platform/screenshot.h"
+#include "pngimage/pngimage.h"
+#include "tests/support/headless_fixture.h"
+#include "toolkit/pictures.h"
+#include "toolkit/primitives.h"
 
 namespace tesserak {
 namespace {

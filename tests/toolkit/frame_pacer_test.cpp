@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "frame_pacer.h"
-#include "timed_backend.h"
+#include "platform/frame_pacer.h"
+#include "tests/toolkit/timed_backend.h"
 
 namespace {
 

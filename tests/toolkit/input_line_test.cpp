@@ -1,6 +1,6 @@
 // The text input line: what it returns for each way of ending it, Backspace,
 // the discarded Ctrl+A, two-byte keys, masked mode, and the cursor's blink.
-#include "input_line.h"
+#include "toolkit/input_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "headless_fixture.h"
-#include "primitives.h"
+#include "tests/support/headless_fixture.h"
+#include "toolkit/primitives.h"
 
 namespace tesserak::toolkit {
 namespace {

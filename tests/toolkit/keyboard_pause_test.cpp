@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "headless_fixture.h"
-#include "primitives.h"
+#include "tests/support/headless_fixture.h"
+#include "toolkit/primitives.h"
 
 namespace tesserak::toolkit {
 namespace {

@@ -1,13 +1,13 @@
 // Mouse services: the driver call, the pointer counter, the waits for a
 // release and the timed wait for a click or a key.
-#include "mouse.h"
+#include "toolkit/mouse.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "headless_fixture.h"
+#include "tests/support/headless_fixture.h"
 
 namespace tesserak::toolkit {
 namespace {

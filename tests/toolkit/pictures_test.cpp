@@ -1,13 +1,13 @@
 // The seven pictures: each pixel as its table says, transparent pixels keeping
 // what is beneath, at any position including the screen edges.
-#include "pictures.h"
+#include "toolkit/pictures.h"
 
 #include <gtest/gtest.h>
 
 #include <string_view>
 #include <vector>
 
-#include "headless_fixture.h"
+#include "tests/support/headless_fixture.h"
 
 namespace tesserak::toolkit {
 namespace {

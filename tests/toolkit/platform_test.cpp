@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "headless_fixture.h"
+#include "tests/support/headless_fixture.h"
 
 namespace tesserak::platform {
 namespace {

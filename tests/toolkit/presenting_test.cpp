@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform.h"
-#include "timed_backend.h"
+#include "platform/platform.h"
+#include "tests/toolkit/timed_backend.h"
 
 namespace {
 

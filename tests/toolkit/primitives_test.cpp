@@ -1,6 +1,6 @@
 // The drawing primitives: bevels, buttons, panels, text fields, frames, the
 // option marker and shadowed text, checked pixel by pixel.
-#include "primitives.h"
+#include "toolkit/primitives.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "headless_fixture.h"
+#include "tests/support/headless_fixture.h"
 
 namespace tesserak::toolkit {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <cstdlib>
 
-#include "sdl_backend.h"
+#include "platform/sdl_backend.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "editor.h"
-#include "headless_backend.h"
-#include "screenshot.h"
+#include "editor/editor.h"
+#include "platform/headless_backend.h"
+#include "platform/screenshot.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "pngimage.h"
-#include "png_reader.h"
-#include "safe_file.h"
+#include "iconfile/safe_file.h"
+#include "imageio/png_reader.h"
+#include "pngimage/pngimage.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <set>
 
-#include "cells.h"
-#include "ico_writer.h"
-#include "png2tes.h"
-#include "pngimage.h"
-#include "png_maker.h"
-#include "tes2png.h"
-#include "tool_test_files.h"
+#include "png2tes/cells.h"
+#include "png2tes/png2tes.h"
+#include "pngimage/pngimage.h"
+#include "tes2png/tes2png.h"
+#include "tests/converter/ico_writer.h"
+#include "tests/imageio/png_maker.h"
+#include "tests/tools/tool_test_files.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "converter.h"
-#include "ico_reader.h"
-#include "tes2ico.h"
-#include "tool_test_files.h"
+#include "converter/converter.h"
+#include "imageio/ico_reader.h"
+#include "tes2ico/tes2ico.h"
+#include "tests/tools/tool_test_files.h"
 
 namespace {
 

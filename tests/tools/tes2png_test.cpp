@@ -13,10 +13,10 @@
 #include <map>
 #include <sstream>
 
-#include "child_process.h"
-#include "palette.h"
-#include "tes2png.h"
-#include "tool_test_files.h"
+#include "palette/palette.h"
+#include "tes2png/tes2png.h"
+#include "tests/support/child_process.h"
+#include "tests/tools/tool_test_files.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "icon_codec.h"
-#include "safe_file.h"
+#include "iconfile/icon_codec.h"
+#include "iconfile/safe_file.h"
 
 namespace tesserak::testing {
 

@@ -16,11 +16,11 @@
 #include <memory>
 #include <string>
 
-#include "input_line.h"
-#include "mouse.h"
-#include "pictures.h"
-#include "primitives.h"
-#include "sdl_backend.h"
+#include "platform/sdl_backend.h"
+#include "toolkit/input_line.h"
+#include "toolkit/mouse.h"
+#include "toolkit/pictures.h"
+#include "toolkit/primitives.h"
 
 namespace {
 

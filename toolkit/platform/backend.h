@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "dac.h"
-#include "framebuffer.h"
-#include "keyboard.h"
-#include "mouse_driver.h"
+#include "platform/dac.h"
+#include "platform/framebuffer.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
 
 namespace tesserak::platform {
 

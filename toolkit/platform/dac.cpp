@@ -1,4 +1,4 @@
-#include "dac.h"
+#include "platform/dac.h"
 
 namespace tesserak::platform {
 

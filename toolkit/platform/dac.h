@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "palette.h"
+#include "palette/palette.h"
 
 namespace tesserak::platform {
 

@@ -1,4 +1,4 @@
-#include "frame_pacer.h"
+#include "platform/frame_pacer.h"
 
 #include <algorithm>
 #include <vector>

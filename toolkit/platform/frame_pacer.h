@@ -8,11 +8,11 @@
 
 #include <cstdint>
 
-#include "backend.h"
-#include "dac.h"
-#include "framebuffer.h"
-#include "keyboard.h"
-#include "mouse_driver.h"
+#include "platform/backend.h"
+#include "platform/dac.h"
+#include "platform/framebuffer.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
 
 namespace tesserak::platform {
 

@@ -1,4 +1,4 @@
-#include "framebuffer.h"
+#include "platform/framebuffer.h"
 
 #include <algorithm>
 #include <cstring>

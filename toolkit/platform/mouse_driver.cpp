@@ -1,4 +1,4 @@
-#include "mouse_driver.h"
+#include "platform/mouse_driver.h"
 
 namespace tesserak::platform {
 

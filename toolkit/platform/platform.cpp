@@ -1,10 +1,10 @@
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
-#include "fonts.h"
+#include "platform/fonts.h"
 
 namespace tesserak::platform {
 namespace {

@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "backend.h"
-#include "dac.h"
-#include "frame_pacer.h"
-#include "framebuffer.h"
-#include "keyboard.h"
-#include "mouse_driver.h"
+#include "platform/backend.h"
+#include "platform/dac.h"
+#include "platform/frame_pacer.h"
+#include "platform/framebuffer.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
 
 namespace tesserak::platform {
 

@@ -1,4 +1,4 @@
-#include "screenshot.h"
+#include "platform/screenshot.h"
 
 #include <cstdio>
 #include <memory>

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "dac.h"
-#include "framebuffer.h"
-#include "pngimage.h"
+#include "platform/dac.h"
+#include "platform/framebuffer.h"
+#include "pngimage/pngimage.h"
 
 namespace tesserak::platform {
 

@@ -1,4 +1,4 @@
-#include "sdl_backend.h"
+#include "platform/sdl_backend.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "codepage.h"
-#include "pointer.h"
-#include "x11_display.h"
+#include "codepage/codepage.h"
+#include "platform/pointer.h"
+#include "platform/x11_display.h"
 
 namespace tesserak::platform {
 namespace {

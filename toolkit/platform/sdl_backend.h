@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backend.h"
+#include "platform/backend.h"
 
 struct SDL_Window;
 struct SDL_Surface;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fonts.h"
+#include "platform/fonts.h"
 
 namespace tesserak::platform {
 namespace {
