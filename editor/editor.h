@@ -25,6 +25,10 @@ inline constexpr int kSpeedDivisor = 3;
 inline constexpr std::string_view kContactEmail = "qorvin@tesserak.example";
 inline constexpr std::string_view kHomePage = "http://www.tesserak.example/";
 
+// The save question on leaving, with and without a current file name.
+inline constexpr std::string_view kSaveChangesQuestion = "Save Changes ?";
+inline constexpr std::string_view kSaveIconQuestion = " Save Icon ?";
+
 // The editor's shared state. Between clicks the current palette selection
 // equals the active box's colour, and the grid and preview show the canvas.
 struct EditorState {

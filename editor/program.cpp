@@ -108,7 +108,7 @@ void Editor::MainLoop() {
       state.lastKey = 1;
     }
     if (!state.blank && !state.saved && state.lastKey == 27) {
-      ConfirmSave(state.fileName.empty() ? " Save Icon ?" : "Save Changes ?");
+      ConfirmSave(state.fileName.empty() ? kSaveIconQuestion : kSaveChangesQuestion);
     }
     if (state.lastKey == 27) return;
   }
