@@ -63,8 +63,8 @@ static_assert(kGrid.x % kCellSide == 0 && kGrid.y % kCellSide == 0, "cells start
 constexpr Box GridCell(int column, int row) {
   return {kGrid.x + kCellSide * column, kGrid.y + kCellSide * row, kCellSide, kCellSide};
 }
-// The cell under screen position x or y; columns and rows outside 0..39 lie
-// on the grid's far edge lines or off the grid.
+// The column or row of the cell under a screen position in the grid; the far
+// edge lines x 380 and y 330 give 40, a column or row of the canvas margin.
 constexpr int GridColumnAt(int x) { return x / kCellSide - kGrid.x / kCellSide; }
 constexpr int GridRowAt(int y) { return y / kCellSide - kGrid.y / kCellSide; }
 
