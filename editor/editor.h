@@ -37,9 +37,9 @@ struct EditorState {
   std::int16_t backColour = 0;
   std::int16_t selection = 0;   // the current palette selection
   bool frontActive = false;     // the Front box is pressed in
-  bool toggled = false;
-  bool blank = false;
-  bool saved = false;
+  bool toggled = false;         // set by a click on either box, used up by a selection update
+  bool blank = false;           // no icon: the guarded commands are refused
+  bool saved = false;           // set by a save or a load: leaving asks nothing
   std::string fileName;         // code page 437, as typed
   std::int16_t shiftX = 0;      // horizontal shift offset
   std::int16_t shiftY = 0;      // vertical shift offset
