@@ -1,17 +1,20 @@
 // The icon canvas and the colour selection: keeping canvas, grid and preview in step.
+#include "editor/drawing.h"
 #include "editor/editor.h"
-#include "toolkit/primitives.h"
+#include "editor/layout.h"
 
 namespace tesserak::editor {
 
 using namespace toolkit;
+using namespace layout;
 
 void Editor::SetCell(int x, int y, int colour) {
   if (Canvas::inside(x, y)) state.canvas.at(x, y) = static_cast<std::int16_t>(colour);
   HideMouse(p_);
   if (Canvas::visible(x, y)) {
-    FillPanel(p_, 181 + 5 * x, 131 + 5 * y, 3, 3, colour, 0);
-    p_.plotPixel(419 + x, 161 + y, colour);
+    FillPanel(p_, GridCell(x, y).inset(1), colour, 0);
+    const Point preview = PreviewPixel(x, y);
+    p_.plotPixel(preview.x, preview.y, colour);
   }
   ShowMouse(p_);
   state.blank = false;
@@ -46,19 +49,18 @@ void Editor::RedrawCanvas() {
 
 void Editor::MarkPaletteSlot(int colour, bool raised) {
   if (colour < 0 || colour > 15) return;
-  const int x = 390 + 13 * (colour % 8), y = colour < 8 ? 307 : 320;
-  Bevel(p_, x, y, 10, 10, raised ? 1 : 0);
+  Bevel(p_, Swatch(colour), raised ? 1 : 0);
 }
 
 void Editor::ToggleFrontBack() {
   if (state.frontActive) {
-    Bevel(p_, 395, 272, 8, 8, 1);
-    Bevel(p_, 450, 272, 8, 8, 0);
+    Bevel(p_, kFrontBox, 1);
+    Bevel(p_, kBackBox, 0);
     state.selection = state.backColour;
     MarkPaletteSlot(state.frontColour, true);
   } else {
-    Bevel(p_, 395, 272, 8, 8, 0);
-    Bevel(p_, 450, 272, 8, 8, 1);
+    Bevel(p_, kFrontBox, 0);
+    Bevel(p_, kBackBox, 1);
     state.selection = state.frontColour;
     MarkPaletteSlot(state.backColour, true);
   }

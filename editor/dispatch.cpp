@@ -1,87 +1,118 @@
 // The mouse command dispatch: painting while the button is held, then the
 // command of the element under the release position.
-#include <span>
-
+#include "editor/drawing.h"
 #include "editor/editor.h"
-#include "toolkit/input_line.h"
+#include "editor/layout.h"
+#include "editor/regions.h"
 #include "toolkit/primitives.h"
 
 namespace tesserak::editor {
 
 using namespace toolkit;
+using namespace layout;
 
 namespace {
 
-enum class Feedback { kNone, kFrame, kBevel, kDot, kCloseBox };
+void ToggleBoxes(Editor& e) {
+  e.ToggleFrontBack();
+  e.state.toggled = true;
+}
 
-// A click region: its inclusive bounds, the press animation and the command.
-struct Region {
-  int y1, y2, x1, x2;
-  Feedback feedback;
-  int fx, fy, fw, fh;  // frame: left; bevel: rectangle; dot: position
-  bool guarded;        // refused with "No Icon Found !" on a blank canvas
-  void (*action)(Editor&, int releaseX);
+// A row of eight swatches, from the colour `first` on.
+constexpr Box SwatchRow(int first) { return Span(Swatch(first), Swatch(first + 7)); }
+
+const Region kRegions[] = {
+    {.element = "close box", .band = kCloseBox, .feedback = Feedback::kCloseBox, .pressed = kCloseBox,
+     .action = [](Editor& e, Click&) {
+       e.state.lastKey = 27;
+       e.platform().delay(600 / kSpeedDivisor);
+     }},
+    {.element = "NEW", .band = kNewFrame.inset(1), .feedback = Feedback::kFrame, .pressed = kNewFrame,
+     .action = [](Editor& e, Click&) { e.NewIcon(); }},
+    {.element = "OPEN", .band = kOpenFrame.inset(1), .feedback = Feedback::kFrame, .pressed = kOpenFrame,
+     .action = [](Editor& e, Click& c) { c.loaded = e.OpenIcon(); }},
+    {.element = "SAVE", .band = kSaveFrame.inset(1), .feedback = Feedback::kFrame, .pressed = kSaveFrame,
+     .action = [](Editor& e, Click& c) { e.SaveOrSaveAs(c.x); }},
+    {.element = "SAVE AS", .band = kSaveAsFrame.inset(1), .feedback = Feedback::kFrame, .pressed = kSaveAsFrame,
+     .action = [](Editor& e, Click& c) { e.SaveOrSaveAs(c.x); }},
+    // Up to the frame's right edge line.
+    {.element = "QUIT", .band = {kQuitFrame.x + 1, kQuitFrame.y + 1, kQuitFrame.w - 1, kQuitFrame.h - 2},
+     .feedback = Feedback::kFrame, .pressed = kQuitFrame, .action = [](Editor& e, Click&) { e.state.lastKey = 27; }},
+    // Clear draws its own press animation.
+    {.element = "Clear", .band = kClearButton, .action = [](Editor& e, Click& c) { c.loaded = e.ClearButton(); }},
+    {.element = "Front box", .band = kFrontBox, .action = [](Editor& e, Click&) { ToggleBoxes(e); }},
+    {.element = "Back box", .band = kBackBox, .action = [](Editor& e, Click&) { ToggleBoxes(e); }},
+    {.element = "swatches 0-7", .band = SwatchRow(0), .action = [](Editor& e, Click& c) { e.PickSwatch(c.x, 0); }},
+    {.element = "swatches 8-15", .band = SwatchRow(8), .action = [](Editor& e, Click& c) { e.PickSwatch(c.x, 8); }},
+    {.element = "up arrow", .band = kUpArrow, .feedback = Feedback::kBevel, .pressed = kUpArrow, .guarded = true,
+     .action = [](Editor& e, Click&) { e.ShiftIcon('U'); }},
+    // One pixel left of the arrow's box.
+    {.element = "left arrow", .band = kLeftArrow.moved(-1, 0), .feedback = Feedback::kBevel, .pressed = kLeftArrow,
+     .guarded = true, .action = [](Editor& e, Click&) { e.ShiftIcon('L'); }},
+    {.element = "right arrow", .band = kRightArrow, .feedback = Feedback::kBevel, .pressed = kRightArrow,
+     .guarded = true, .action = [](Editor& e, Click&) { e.ShiftIcon('R'); }},
+    {.element = "Float", .band = kFloatButton, .feedback = Feedback::kBevel, .pressed = kFloatButton,
+     .action = [](Editor& e, Click&) { e.FloatSink(1); }},
+    {.element = "1 pixel", .band = kShadow1Button, .feedback = Feedback::kBevel, .pressed = kShadow1Button,
+     .guarded = true, .action = [](Editor& e, Click&) { e.ShadowEffect(1); }},
+    {.element = "Increase", .band = kIncreaseButton, .feedback = Feedback::kBevel, .pressed = kIncreaseButton,
+     .guarded = true, .action = [](Editor& e, Click&) { e.ChangeColourValue('+'); }},
+    // Ends two pixels above the box's lower edge.
+    {.element = "Invert Color", .band = {kInvertButton.x, kInvertButton.y, kInvertButton.w, kInvertButton.h - 2},
+     .feedback = Feedback::kBevel, .pressed = kInvertButton, .guarded = true,
+     .action = [](Editor& e, Click&) { e.InvertColours(); }},
+    {.element = "down arrow", .band = kDownArrow, .feedback = Feedback::kBevel, .pressed = kDownArrow,
+     .guarded = true, .action = [](Editor& e, Click&) { e.ShiftIcon('D'); }},
+    {.element = "Sink", .band = kSinkButton, .feedback = Feedback::kBevel, .pressed = kSinkButton,
+     .action = [](Editor& e, Click&) { e.FloatSink(0); }},
+    {.element = "2 pixel", .band = kShadow2Button, .feedback = Feedback::kBevel, .pressed = kShadow2Button,
+     .guarded = true, .action = [](Editor& e, Click&) { e.ShadowEffect(2); }},
+    {.element = "Decrease", .band = kDecreaseButton, .feedback = Feedback::kBevel, .pressed = kDecreaseButton,
+     .guarded = true, .action = [](Editor& e, Click&) { e.ChangeColourValue('-'); }},
+    {.element = "Vertical", .band = kVerticalDot, .feedback = Feedback::kDot, .pressed = kVerticalDot,
+     .guarded = true, .action = [](Editor& e, Click&) { e.FlipIcon('V'); }},
+    {.element = "Clock Wise", .band = kClockWiseDot, .feedback = Feedback::kDot, .pressed = kClockWiseDot,
+     .guarded = true, .action = [](Editor& e, Click&) { e.RotateIcon('R'); }},
+    {.element = "Quick Basic", .band = kQuickBasicDot, .feedback = Feedback::kDot, .pressed = kQuickBasicDot,
+     .guarded = true, .action = [](Editor& e, Click&) { e.AskSourceFileName("QB"); }},
+    {.element = "Turbo Pascal", .band = kTurboPascalDot, .feedback = Feedback::kDot, .pressed = kTurboPascalDot,
+     .guarded = true, .action = [](Editor& e, Click&) { e.AskSourceFileName("TP7"); }},
+    {.element = "Horizon", .band = kHorizonDot, .feedback = Feedback::kDot, .pressed = kHorizonDot,
+     .guarded = true, .action = [](Editor& e, Click&) { e.FlipIcon('H'); }},
+    {.element = "Counter Clock", .band = kCounterClockDot, .feedback = Feedback::kDot, .pressed = kCounterClockDot,
+     .guarded = true, .action = [](Editor& e, Click&) { e.RotateIcon('L'); }},
+    {.element = "Turbo C", .band = kTurboCDot, .feedback = Feedback::kDot, .pressed = kTurboCDot, .guarded = true,
+     .action = [](Editor& e, Click&) { e.AskSourceFileName("TC3"); }},
 };
 
-void Shift(Editor& e, char d) { e.ShiftIcon(d); }
-
-// In the order the release position is tested; the y bands do not overlap and
-// within a band the x ranges do not, so the first match is the element.
-std::span<const Region> Regions() {
-  static const Region kRegions[] = {
-      {4, 13, 624, 633, Feedback::kCloseBox, 624, 4, 9, 9, false,
-       [](Editor& e, int) {
-         e.state.lastKey = 27;
-         e.platform().delay(600 / kSpeedDivisor);
-       }},
-      {26, 54, 21, 59, Feedback::kFrame, 20, 0, 0, 0, false, [](Editor& e, int) { e.NewIcon(); }},
-      {26, 54, 76, 114, Feedback::kFrame, 75, 0, 0, 0, false, [](Editor& e, int) { e.OpenIcon(); }},
-      {26, 54, 131, 169, Feedback::kFrame, 130, 0, 0, 0, false, [](Editor& e, int x) { e.SaveOrSaveAs(x); }},
-      {26, 54, 186, 224, Feedback::kFrame, 185, 0, 0, 0, false, [](Editor& e, int x) { e.SaveOrSaveAs(x); }},
-      {26, 54, 241, 280, Feedback::kFrame, 240, 0, 0, 0, false, [](Editor& e, int) { e.state.lastKey = 27; }},
-      {220, 238, 410, 470, Feedback::kNone, 0, 0, 0, 0, false, [](Editor& e, int) { e.ClearButton(); }},
-      {272, 280, 395, 403, Feedback::kNone, 0, 0, 0, 0, false,
-       [](Editor& e, int) {
-         e.ToggleFrontBack();
-         e.state.toggled = true;
-       }},
-      {272, 280, 450, 458, Feedback::kNone, 0, 0, 0, 0, false,
-       [](Editor& e, int) {
-         e.ToggleFrontBack();
-         e.state.toggled = true;
-       }},
-      {307, 317, 390, 504, Feedback::kNone, 0, 0, 0, 0, false, [](Editor& e, int x) { e.PickSwatch(x, 0); }},
-      {320, 330, 390, 504, Feedback::kNone, 0, 0, 0, 0, false, [](Editor& e, int x) { e.PickSwatch(x, 8); }},
-      {369, 381, 96, 108, Feedback::kBevel, 96, 369, 12, 12, true, [](Editor& e, int) { Shift(e, 'U'); }},
-      {382, 394, 80, 92, Feedback::kBevel, 81, 382, 12, 12, true, [](Editor& e, int) { Shift(e, 'L'); }},
-      {382, 394, 111, 123, Feedback::kBevel, 111, 382, 12, 12, true, [](Editor& e, int) { Shift(e, 'R'); }},
-      {386, 392, 191, 197, Feedback::kBevel, 191, 386, 6, 6, false, [](Editor& e, int) { e.FloatSink(1); }},
-      {386, 392, 309, 315, Feedback::kBevel, 309, 386, 6, 6, true, [](Editor& e, int) { e.ShadowEffect(1); }},
-      {386, 392, 439, 445, Feedback::kBevel, 439, 386, 6, 6, true,
-       [](Editor& e, int) { e.ChangeColourValue('+'); }},
-      {388, 392, 559, 565, Feedback::kBevel, 559, 388, 6, 6, true, [](Editor& e, int) { e.InvertColours(); }},
-      {395, 407, 96, 108, Feedback::kBevel, 96, 395, 12, 12, true, [](Editor& e, int) { Shift(e, 'D'); }},
-      {399, 405, 191, 197, Feedback::kBevel, 191, 399, 6, 6, false, [](Editor& e, int) { e.FloatSink(0); }},
-      {399, 405, 309, 315, Feedback::kBevel, 309, 399, 6, 6, true, [](Editor& e, int) { e.ShadowEffect(2); }},
-      {399, 405, 439, 445, Feedback::kBevel, 439, 399, 6, 6, true,
-       [](Editor& e, int) { e.ChangeColourValue('-'); }},
-      {437, 444, 32, 39, Feedback::kDot, 32, 437, 0, 0, true, [](Editor& e, int) { e.FlipIcon('V'); }},
-      {437, 444, 127, 134, Feedback::kDot, 127, 437, 0, 0, true, [](Editor& e, int) { e.RotateIcon('R'); }},
-      {437, 444, 407, 414, Feedback::kDot, 407, 437, 0, 0, true, [](Editor& e, int) { e.AskSourceFileName("QB"); }},
-      {437, 444, 507, 514, Feedback::kDot, 507, 437, 0, 0, true,
-       [](Editor& e, int) { e.AskSourceFileName("TP7"); }},
-      {449, 456, 32, 39, Feedback::kDot, 32, 449, 0, 0, true, [](Editor& e, int) { e.FlipIcon('H'); }},
-      {449, 456, 127, 134, Feedback::kDot, 127, 449, 0, 0, true, [](Editor& e, int) { e.RotateIcon('L'); }},
-      {449, 456, 507, 514, Feedback::kDot, 507, 449, 0, 0, true, [](Editor& e, int) { e.AskSourceFileName("TC3"); }},
-  };
-  return kRegions;
+void Animate(platform::Platform& p, Feedback feedback, const Box& b) {
+  switch (feedback) {
+    case Feedback::kNone: break;
+    case Feedback::kCloseBox: Bevel(p, b, 0); break;
+    case Feedback::kFrame:
+      FrameRect(p, b, 14, 1);
+      p.delay(1000 / kSpeedDivisor);
+      FrameRect(p, b, 7, 1);
+      break;
+    case Feedback::kBevel:
+      Bevel(p, b, 0);
+      p.delay(500 / kSpeedDivisor);
+      Bevel(p, b, 1);
+      break;
+    case Feedback::kDot:
+      RadioDot(p, b, 0);
+      p.delay(500 / kSpeedDivisor);
+      RadioDot(p, b, 1);
+      break;
+  }
 }
 
 }  // namespace
 
+std::span<const Region> Regions() { return kRegions; }
+
 void Editor::HandleMouseClick() {
   int oldColour = state.frontActive ? state.frontColour : state.backColour;
-  loadSetBackColour_ = false;
 
   // Painting loop: the window is the 6 x 6 pixels from the last painted cell's corner.
   bool haveWindow = false;
@@ -92,23 +123,23 @@ void Editor::HandleMouseClick() {
     MouseCall(p_, state.mouse);
     x = state.mouse.x;
     y = state.mouse.y;
-    const bool inWindow =
-        haveWindow && windowLeft <= x && x <= windowLeft + 5 && windowTop <= y && y <= windowTop + 5;
-    if (!inWindow && x >= 180 && x <= 380 && y >= 130 && y <= 330) {
-      SetCell(x / 5 - 36, y / 5 - 26, state.selection);
-      windowLeft = (x / 5) * 5;
-      windowTop = (y / 5) * 5;
+    const bool inWindow = haveWindow && windowLeft <= x && x <= windowLeft + kCellSide && windowTop <= y &&
+                          y <= windowTop + kCellSide;
+    if (!inWindow && kGrid.contains(x, y)) {
+      SetCell(GridColumnAt(x), GridRowAt(y), state.selection);
+      windowLeft = (x / kCellSide) * kCellSide;
+      windowTop = (y / kCellSide) * kCellSide;
       haveWindow = true;
     }
   } while (state.mouse.buttons == 1);
 
-  if (x >= 180 && x <= 379 && y >= 130 && y <= 330) SetCell(x / 5 - 36, y / 5 - 26, state.selection);
+  // The release paints again, but not on the grid's right edge line.
+  if (kGrid.contains(x, y) && x < kGrid.right()) SetCell(GridColumnAt(x), GridRowAt(y), state.selection);
 
   HideMouse(p_);
-  Dispatch(x, y);
   // A load while the Back box is pressed in has already applied its back
   // colour; a changed selection still uses up the toggled flag.
-  if (loadSetBackColour_) {
+  if (Dispatch(x, y) == LoadResult::kIconAndSelection) {
     if (oldColour != state.selection) state.toggled = false;
     oldColour = state.selection;
   }
@@ -116,46 +147,25 @@ void Editor::HandleMouseClick() {
   ShowMouse(p_);
 }
 
-void Editor::Dispatch(int x, int y) {
-  const Region* hit = nullptr;
+LoadResult Editor::Dispatch(int x, int y) {
   for (const Region& r : Regions()) {
-    if (y >= r.y1 && y <= r.y2 && x >= r.x1 && x <= r.x2) {
-      hit = &r;
-      break;
+    if (!r.band.contains(x, y)) continue;
+    Animate(p_, r.feedback, r.pressed);
+    Click click{x, y};
+    if (r.guarded && state.blank) {
+      ReportNoIcon();
+    } else {
+      r.action(*this, click);
     }
+    return click.loaded;
   }
-  if (!hit) return;
-
-  switch (hit->feedback) {
-    case Feedback::kNone: break;
-    case Feedback::kCloseBox: Bevel(p_, hit->fx, hit->fy, hit->fw, hit->fh, 0); break;
-    case Feedback::kFrame:
-      FrameRect(p_, hit->fx, 25, 40, 30, 14, 1);
-      p_.delay(1000 / kSpeedDivisor);
-      FrameRect(p_, hit->fx, 25, 40, 30, 7, 1);
-      break;
-    case Feedback::kBevel:
-      Bevel(p_, hit->fx, hit->fy, hit->fw, hit->fh, 0);
-      p_.delay(500 / kSpeedDivisor);
-      Bevel(p_, hit->fx, hit->fy, hit->fw, hit->fh, 1);
-      break;
-    case Feedback::kDot:
-      RadioDot(p_, hit->fx, hit->fy, 0);
-      p_.delay(500 / kSpeedDivisor);
-      RadioDot(p_, hit->fx, hit->fy, 1);
-      break;
-  }
-  if (hit->guarded && state.blank) {
-    ReportNoIcon();
-  } else {
-    hit->action(*this, x);
-  }
+  return LoadResult::kNothing;
 }
 
 void Editor::PickSwatch(int x, int first) {
-  for (int k = 0; k < 8; ++k) {
-    if (x >= 390 + 13 * k && x <= 400 + 13 * k) {
-      state.selection = static_cast<std::int16_t>(first + k);
+  for (int k = first; k < first + 8; ++k) {
+    if (Swatch(k).x <= x && x <= Swatch(k).right()) {
+      state.selection = static_cast<std::int16_t>(k);
       return;
     }
   }
@@ -168,33 +178,28 @@ void Editor::NewIcon() {
   state.selection = state.frontActive ? 0 : 7;
   MarkPaletteSlot(state.selection, false);
   ClearCanvas();
-  TextField(p_, 160, 71, 400, 16, "");
+  ClearFileNameBar();
   state.fileName.clear();
 }
 
-void Editor::OpenIcon() {
-  TextField(p_, 160, 71, 400, 16, "");
-  state.fileName = InputLine(p_, 165, 77, 49, 0);
-  if (!state.fileName.empty()) LoadIcon(state.fileName);
-}
+LoadResult Editor::OpenIcon() { return AskFileName() ? ReadIcon(state.fileName) : LoadResult::kNothing; }
 
 void Editor::SaveOrSaveAs(int releaseX) {
-  if (!state.fileName.empty() && releaseX < 186) {
+  const bool saveAs = releaseX >= kSaveAsFrame.inset(1).x;  // where SAVE AS's click band begins, x 186
+  if (!state.fileName.empty() && !saveAs) {
     SaveIcon(state.fileName);
-    return;
+  } else if (AskFileName()) {
+    SaveIcon(state.fileName);
   }
-  TextField(p_, 160, 71, 400, 16, "");
-  state.fileName = InputLine(p_, 165, 77, 49, 0);
-  if (!state.fileName.empty()) SaveIcon(state.fileName);
 }
 
-void Editor::ClearButton() {
+LoadResult Editor::ClearButton() {
   ClearCanvas();
   p_.setColour(0);
-  DrawButton(p_, "Clear", 410, 220, 0, 0);
+  DrawButton(p_, "Clear", kClearButton.x, kClearButton.y, 0, 0);
   p_.delay(500 / kSpeedDivisor);
-  DrawButton(p_, "Clear", 410, 220, 0, 1);
-  if (!state.fileName.empty()) LoadIcon(state.fileName);
+  DrawButton(p_, "Clear", kClearButton.x, kClearButton.y, 0, 1);
+  return state.fileName.empty() ? LoadResult::kNothing : ReadIcon(state.fileName);
 }
 
 }  // namespace tesserak::editor

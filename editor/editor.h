@@ -25,6 +25,10 @@ inline constexpr int kSpeedDivisor = 3;
 inline constexpr std::string_view kContactEmail = "qorvin@tesserak.example";
 inline constexpr std::string_view kHomePage = "http://www.tesserak.example/";
 
+// The save question on leaving, with and without a current file name.
+inline constexpr std::string_view kSaveChangesQuestion = "Save Changes ?";
+inline constexpr std::string_view kSaveIconQuestion = " Save Icon ?";
+
 // The editor's shared state. Between clicks the current palette selection
 // equals the active box's colour, and the grid and preview show the canvas.
 struct EditorState {
@@ -33,15 +37,21 @@ struct EditorState {
   std::int16_t backColour = 0;
   std::int16_t selection = 0;   // the current palette selection
   bool frontActive = false;     // the Front box is pressed in
-  bool toggled = false;
-  bool blank = false;
-  bool saved = false;
+  bool toggled = false;         // set by a click on either box, used up by a selection update
+  bool blank = false;           // no icon: the guarded commands are refused
+  bool saved = false;           // set by a save or a load: leaving asks nothing
   std::string fileName;         // code page 437, as typed
   std::int16_t shiftX = 0;      // horizontal shift offset
   std::int16_t shiftY = 0;      // vertical shift offset
   std::uint8_t lastKey = 0;
   toolkit::MouseRegisters mouse;
 };
+
+// What a load applied: nothing (it failed and said why, or there was none),
+// the icon, or the icon and, with the Back box pressed in, its back colour as
+// the current palette selection, which the click's selection update must then
+// not apply again.
+enum class LoadResult { kNothing, kIcon, kIconAndSelection };
 
 class Editor {
  public:
@@ -92,10 +102,8 @@ class Editor {
   void RotateIcon(char turn);        // 'R' or 'L'
   void ReportNoIcon();
 
-  // --- Icon files
-  void LoadIcon(const std::string& fileName);  // a name typed in code page 437
-  // The same for a path given by the system, such as the command line's.
-  void LoadIconFrom(const std::optional<std::filesystem::path>& path);
+  // --- Icon files, by names typed in code page 437
+  void LoadIcon(const std::string& fileName);
   void SaveIcon(const std::string& fileName);
 
   // --- Message box
@@ -113,30 +121,42 @@ class Editor {
   void EndAtOnce(const platform::TerminateRequest& request);
 
   // --- The commands behind the dispatch's click regions
-  void Dispatch(int releaseX, int releaseY);
+  // Runs the command under the release position; returns what a load in it applied.
+  LoadResult Dispatch(int releaseX, int releaseY);
   void NewIcon();
-  void OpenIcon();
-  void SaveOrSaveAs(int releaseX);  // SAVE left of x 186, SAVE AS from there
-  void ClearButton();
+  LoadResult OpenIcon();
+  void SaveOrSaveAs(int releaseX);  // SAVE or SAVE AS, by where the release was
+  LoadResult ClearButton();
   void PickSwatch(int releaseX, int firstColour);
 
   platform::Platform& platform() { return p_; }
 
  private:
+  // The start-up screen and the initial state, in the order the start-up sets them.
+  void DrawScreen();
+  void MainLoop();
 
-  // The icon file's bytes for the canvas and back colour.
-  std::vector<std::uint8_t> IconBytes() const;
+  // The file name bar's text field drawn empty.
+  void ClearFileNameBar();
+  // Clears the file name bar and takes the line typed there as the current file
+  // name; whether it is not empty.
+  bool AskFileName();
+
+  // LoadIcon with its outcome; a name that is no path is not found.
+  LoadResult ReadIcon(const std::string& fileName);
+  LoadResult ReadIcon(const std::optional<std::filesystem::path>& path);
+  // SaveIcon with its outcome: whether the file was written.
+  bool WriteIcon(const std::string& fileName);
+  // The canvas and back colour written as an icon file through the safe writer.
+  iconfile::WriteResult WriteIconFile(const std::filesystem::path& path) const;
   // Writes a recovery file and says where, or why not; whether it was written.
   bool RecoverIcon();
 
   platform::Platform& p_;
   std::ostream* console_ = nullptr;
-  // The main loop is over: whatever the icon, the user has decided.
+  // Set by Run when the main loop is over, read by EndAtOnce: whatever the
+  // icon, the user has decided.
   bool leaving_ = false;
-  // Whether the last save succeeded (ConfirmSave's Yes stays in the editor when it did not).
-  bool lastSaveFailed_ = false;
-  // The back colour a load gave during the current click, counted as already applied.
-  bool loadSetBackColour_ = false;
 };
 
 }  // namespace tesserak::editor

@@ -1,19 +1,33 @@
 // Loading and saving icon files.
+#include "editor/drawing.h"
 #include "editor/editor.h"
+#include "editor/layout.h"
 #include "iconfile/icon_codec.h"
-#include "toolkit/primitives.h"
+#include "toolkit/input_line.h"
 
 namespace tesserak::editor {
 
 using namespace toolkit;
+using namespace layout;
 
-void Editor::LoadIcon(const std::string& fileName) { LoadIconFrom(iconfile::PathFromCp437(fileName)); }
+void Editor::ClearFileNameBar() { TextField(p_, kFileNameField, ""); }
 
-void Editor::LoadIconFrom(const std::optional<std::filesystem::path>& path) {
+bool Editor::AskFileName() {
+  ClearFileNameBar();
+  state.fileName = InputLine(p_, kFileNameInput.x, kFileNameInput.y, kFileNameLength, 0);
+  return !state.fileName.empty();
+}
+
+void Editor::LoadIcon(const std::string& fileName) { ReadIcon(fileName); }
+
+LoadResult Editor::ReadIcon(const std::string& fileName) { return ReadIcon(iconfile::PathFromCp437(fileName)); }
+
+LoadResult Editor::ReadIcon(const std::optional<std::filesystem::path>& path) {
   const auto fail = [&](std::string_view message) {
     MessageBox(message);
-    TextField(p_, 160, 71, 400, 16, "");
+    ClearFileNameBar();
     state.fileName.clear();
+    return LoadResult::kNothing;
   };
   if (!path) return fail("File NOT found !");
   const iconfile::ReadResult read = iconfile::ReadFileBounded(*path, iconfile::kMaxIconFileSize);
@@ -30,7 +44,6 @@ void Editor::LoadIconFrom(const std::optional<std::filesystem::path>& path) {
   if (!state.frontActive) {
     MarkPaletteSlot(state.backColour, false);
     state.selection = state.backColour;
-    loadSetBackColour_ = true;
   }
   const int last = icon.version == 1 ? 19 : 39;
   for (int x = 0; x <= last; ++x) {
@@ -40,29 +53,31 @@ void Editor::LoadIconFrom(const std::optional<std::filesystem::path>& path) {
   state.shiftX = 0;
   state.shiftY = 0;
   state.saved = true;
+  return state.frontActive ? LoadResult::kIcon : LoadResult::kIconAndSelection;
 }
 
-std::vector<std::uint8_t> Editor::IconBytes() const {
+iconfile::WriteResult Editor::WriteIconFile(const std::filesystem::path& path) const {
   iconfile::IconCells cells{};
   for (int x = 0; x <= kIconLast; ++x) {
     for (int y = 0; y <= kIconLast; ++y) cells[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = state.canvas.at(x, y);
   }
-  return iconfile::Serialize(state.backColour, cells);
+  return iconfile::WriteFileSafely(path, iconfile::Serialize(state.backColour, cells), *fileOps);
 }
 
-void Editor::SaveIcon(const std::string& fileName) {
+void Editor::SaveIcon(const std::string& fileName) { WriteIcon(fileName); }
+
+bool Editor::WriteIcon(const std::string& fileName) {
   const auto path = iconfile::PathFromCp437(fileName);
-  const bool written = path && iconfile::WriteFileSafely(*path, IconBytes(), *fileOps).ok;
-  lastSaveFailed_ = !written;
-  if (!written) {
+  if (!path || !WriteIconFile(*path).ok) {
     MessageBox("Saving Fail !");
-    TextField(p_, 160, 71, 400, 16, "");
+    ClearFileNameBar();
     state.fileName.clear();
-    return;
+    return false;
   }
   // Saved before the message is shown: an end requested meanwhile keeps no copy.
   state.saved = true;
   MessageBox("File Saved");
+  return true;
 }
 
 }  // namespace tesserak::editor

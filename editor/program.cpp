@@ -1,13 +1,16 @@
 // The program body: start-up, the screen layout, the main loop and the exit fade.
 #include <iostream>
 
+#include "editor/drawing.h"
 #include "editor/editor.h"
+#include "editor/layout.h"
 #include "toolkit/pictures.h"
 #include "toolkit/primitives.h"
 
 namespace tesserak::editor {
 
 using namespace toolkit;
+using namespace layout;
 
 namespace {
 
@@ -29,7 +32,21 @@ int Editor::Run(const std::vector<std::string>& args, std::ostream& console, std
   } unhook{p_};
 
   if (!StartGraphics(p_, console, consoleInput)) return 1;
+  DrawScreen();
+  if (args.size() == 1) {
+    ReadIcon(args[0].empty() ? std::nullopt : std::optional<std::filesystem::path>(args[0]));
+    state.blank = false;
+  }
+  ShowMouse(p_);
+  MainLoop();
+  leaving_ = true;
 
+  ExitFade();
+  p_.leaveGraphicsMode();
+  return 0;
+}
+
+void Editor::DrawScreen() {
   DrawBackdrop(p_, 2, 7, 1);
   SmallText(p_);
   ShadowText(p_, 10, 2, 10, "TESSERAK Ver 1.22b");
@@ -37,22 +54,23 @@ int Editor::Run(const std::vector<std::string>& args, std::ostream& console, std
 
   DrawWorkArea();
 
-  Bevel(p_, 395, 272, 8, 8, 0);  // Front box, pressed in
-  Bevel(p_, 450, 272, 8, 8, 1);  // Back box
+  Bevel(p_, kFrontBox, 0);  // pressed in
+  Bevel(p_, kBackBox, 1);
   SmallText(p_);
   ShadowText(p_, 408, 270, 10, "Front");
   ShadowText(p_, 463, 270, 10, "Back");
 
   // Close box: a cross on light grey.
-  FillPanel(p_, 624, 4, 8, 8, 7, 0);
+  const Box& close = kCloseBox;
+  FillPanel(p_, close.x, close.y, close.w - 1, close.h - 1, 7, 0);
   p_.setColour(0);
-  p_.line(624, 4, 631, 11);
-  p_.line(633, 4, 626, 11);
-  Bevel(p_, 624, 4, 9, 9, 1);
+  p_.line(close.x, close.y, close.x + 7, close.y + 7);
+  p_.line(close.right(), close.y, close.x + 2, close.y + 7);
+  Bevel(p_, close, 1);
 
   DefaultText(p_);
   p_.setColour(0);
-  DrawButton(p_, "Clear", 410, 220, 0, 1);
+  DrawButton(p_, "Clear", kClearButton.x, kClearButton.y, 0, 1);
 
   state.fileName.clear();
   state.frontActive = true;
@@ -61,16 +79,16 @@ int Editor::Run(const std::vector<std::string>& args, std::ostream& console, std
   state.backColour = 7;
   ClearCanvas();
 
-  FillPanel(p_, 6, 16, 629, 50, 8, 0);
-  FillPanel(p_, 6, 413, 629, 50, 8, 0);
-  FillPanel(p_, 6, 362, 629, 50, 8, 0);
+  FillPanel(p_, kToolbar, 8, 0);
+  FillPanel(p_, kLowerPanel, 8, 0);
+  FillPanel(p_, kAdjustmentPanel, 8, 0);
   p_.setColour(7);
-  for (int y : {361, 363, 66, 413}) p_.line(6, y, 635, y);
+  for (int y : kSeparatorYs) p_.line(kSeparatorLeft, y, kSeparatorRight, y);
 
   SmallText(p_);
-  DrawMailPicture(p_, 380, 467);
+  DrawMailPicture(p_, kMailPicture.x, kMailPicture.y);
   ShadowText(p_, 410, 465, 11, kContactEmail);
-  DrawWebPicture(p_, 100, 465);
+  DrawWebPicture(p_, kWebPicture.x, kWebPicture.y);
   ShadowText(p_, 130, 465, 11, kHomePage);
 
   state.lastKey = 1;
@@ -79,14 +97,9 @@ int Editor::Run(const std::vector<std::string>& args, std::ostream& console, std
   DrawAdjustmentPanel();
   p_.setColour(0);
   DrawToolbar();
+}
 
-  if (args.size() == 1) {
-    LoadIconFrom(args[0].empty() ? std::nullopt : std::optional<std::filesystem::path>(args[0]));
-    state.blank = false;
-  }
-
-  ShowMouse(p_);
-
+void Editor::MainLoop() {
   for (;;) {
     PollMouse();
     if (p_.keyWaiting()) state.lastKey = p_.readKey();
@@ -95,15 +108,10 @@ int Editor::Run(const std::vector<std::string>& args, std::ostream& console, std
       state.lastKey = 1;
     }
     if (!state.blank && !state.saved && state.lastKey == 27) {
-      ConfirmSave(state.fileName.empty() ? " Save Icon ?" : "Save Changes ?");
+      ConfirmSave(state.fileName.empty() ? kSaveIconQuestion : kSaveChangesQuestion);
     }
-    if (state.lastKey == 27) break;
+    if (state.lastKey == 27) return;
   }
-  leaving_ = true;
-
-  ExitFade();
-  p_.leaveGraphicsMode();
-  return 0;
 }
 
 void Editor::PollMouse() {
@@ -128,50 +136,52 @@ void Editor::ExitFade() {
 }
 
 void Editor::DrawWorkArea() {
-  FillPanel(p_, 170, 120, 330, 220, 7, 0);
-  Bevel(p_, 170, 120, 330, 220, 1);
-  for (int c = 0; c < 40; ++c) {
-    for (int r = 0; r < 40; ++r) FrameRect(p_, 180 + 5 * c, 130 + 5 * r, 5, 5, 8, 1);
+  FillPanel(p_, kWorkPanel, 7, 0);
+  Bevel(p_, kWorkPanel, 1);
+  for (int c = 0; c < kGridCells; ++c) {
+    for (int r = 0; r < kGridCells; ++r) FrameRect(p_, GridCell(c, r), 8, 1);
   }
   ShadowText(p_, 410, 140, 15, "Preview");
-  Bevel(p_, 413, 155, 50, 50, 1);
+  Bevel(p_, kPreviewFrame, 1);
   SmallText(p_);
   ShadowText(p_, 390, 290, 11, "Color Palette");
   DefaultText(p_);
   for (int k = 0; k < 8; ++k) {
-    FillPanel(p_, 390 + 13 * k, 307, 10, 10, k, 0);
-    Bevel(p_, 390 + 13 * k, 307, 10, 10, 1);
-    FillPanel(p_, 390 + 13 * k, 320, 10, 10, k + 8, 0);
-    Bevel(p_, 390 + 13 * k, 320, 10, 10, 1);
+    FillPanel(p_, Swatch(k), k, 0);
+    Bevel(p_, Swatch(k), 1);
+    FillPanel(p_, Swatch(k + 8), k + 8, 0);
+    Bevel(p_, Swatch(k + 8), 1);
   }
-  Bevel(p_, 390, 307, 10, 10, 0);
+  Bevel(p_, Swatch(0), 0);
 }
 
 void Editor::DrawToolbar() {
   struct Button {
-    int left;
+    Box frame;
     void (*picture)(platform::Platform&, int, int);
     int pictureX, pictureY;
     const char* label;
     int labelX;
   };
   static constexpr Button kButtons[] = {
-      {20, DrawNewPicture, 33, 28, "NEW", 34},        {75, DrawOpenPicture, 87, 32, "OPEN", 88},
-      {130, DrawSavePicture, 140, 28, "SAVE", 142},   {185, DrawSaveAsPicture, 195, 28, "SAVE AS", 192},
-      {240, DrawQuitPicture, 255, 30, "QUIT", 253},
+      {kNewFrame, DrawNewPicture, 33, 28, "NEW", 34},
+      {kOpenFrame, DrawOpenPicture, 87, 32, "OPEN", 88},
+      {kSaveFrame, DrawSavePicture, 140, 28, "SAVE", 142},
+      {kSaveAsFrame, DrawSaveAsPicture, 195, 28, "SAVE AS", 192},
+      {kQuitFrame, DrawQuitPicture, 255, 30, "QUIT", 253},
   };
   ToolbarText(p_);
   for (const Button& b : kButtons) {
-    FrameRect(p_, b.left, 25, 40, 30, 7, 1);
+    FrameRect(p_, b.frame, 7, 1);
     b.picture(p_, b.pictureX, b.pictureY);
     ShadowText(p_, b.labelX, 46, 14, b.label);
   }
   SmallText(p_);
-  FillPanel(p_, 6, 67, 629, 25, 8, 0);
+  FillPanel(p_, kFileNameBar, 8, 0);
   ShadowText(p_, 75, 73, 11, "Icon Filename");
-  TextField(p_, 160, 71, 400, 16, "");
+  ClearFileNameBar();
   p_.setColour(7);
-  p_.line(6, 92, 635, 92);
+  p_.line(kSeparatorLeft, kFileNameBar.bottom(), kSeparatorRight, kFileNameBar.bottom());
 }
 
 void Editor::DrawAdjustmentPanel() {
@@ -180,17 +190,18 @@ void Editor::DrawAdjustmentPanel() {
     const char* label;  // nullptr: an option dot
     int x, y, colour;
   };
+  constexpr auto Dot = [](const Box& dot) { return Item{nullptr, dot.x, dot.y, 0}; };
   static constexpr Item kItems[] = {
       {"Icon", 35, 374, 10},         {"Adjustment", 15, 387, 10},     {"Float", 203, 382, 7},
       {"Sink", 203, 395, 7},         {"1 pixel", 323, 382, 7},        {"2 pixel", 323, 395, 7},
       {"Increase", 453, 382, 7},     {"Decrease", 453, 395, 7},       {"Button Effect", 175, 366, 10},
       {"Shadow Effect", 295, 366, 10}, {"Color Value", 435, 366, 10}, {"Invert", 572, 378, 10},
-      {"Color", 575, 390, 10},       {"Icon Flip", 35, 418, 10},      {nullptr, 32, 437, 0},
-      {"Vertical", 45, 434, 7},      {nullptr, 32, 449, 0},           {"Horizon", 45, 446, 7},
-      {"Icon Rotate", 135, 418, 10}, {nullptr, 127, 437, 0},          {"Clock Wise", 140, 434, 7},
-      {nullptr, 127, 449, 0},        {"Counter Clock", 140, 446, 7},  {"Generate Source Code", 435, 418, 10},
-      {nullptr, 407, 437, 0},        {"Quick Basic", 420, 434, 7},    {nullptr, 507, 437, 0},
-      {"Turbo Pascal", 520, 434, 7}, {nullptr, 507, 449, 0},          {"Turbo C", 520, 446, 7},
+      {"Color", 575, 390, 10},       {"Icon Flip", 35, 418, 10},      Dot(kVerticalDot),
+      {"Vertical", 45, 434, 7},      Dot(kHorizonDot),                {"Horizon", 45, 446, 7},
+      {"Icon Rotate", 135, 418, 10}, Dot(kClockWiseDot),              {"Clock Wise", 140, 434, 7},
+      Dot(kCounterClockDot),         {"Counter Clock", 140, 446, 7},  {"Generate Source Code", 435, 418, 10},
+      Dot(kQuickBasicDot),           {"Quick Basic", 420, 434, 7},    Dot(kTurboPascalDot),
+      {"Turbo Pascal", 520, 434, 7}, Dot(kTurboCDot),                 {"Turbo C", 520, 446, 7},
   };
   for (const Item& item : kItems) {
     if (item.label) {
@@ -202,30 +213,27 @@ void Editor::DrawAdjustmentPanel() {
   DefaultText(p_);
 
   struct Arrow {
-    int fillX, fillY, bevelX, bevelY;
+    Box box;
     char glyph;
     int glyphX, glyphY;
   };
   static constexpr Arrow kArrows[] = {
-      {97, 370, 96, 369, 30, 99, 371},   // up
-      {97, 396, 96, 395, 31, 99, 398},   // down
-      {82, 383, 81, 382, 17, 83, 384},   // left
-      {112, 383, 111, 382, 16, 115, 384},  // right
+      {kUpArrow, 30, 99, 371},
+      {kDownArrow, 31, 99, 398},
+      {kLeftArrow, 17, 83, 384},
+      {kRightArrow, 16, 115, 384},
   };
   for (const Arrow& a : kArrows) {
-    FillPanel(p_, a.fillX, a.fillY, 10, 10, 7, 0);
-    Bevel(p_, a.bevelX, a.bevelY, 12, 12, 1);
+    FillPanel(p_, a.box.inset(1), 7, 0);
+    Bevel(p_, a.box, 1);
     ShadowText(p_, a.glyphX, a.glyphY, 8, std::string(1, a.glyph));
   }
 
-  for (int left : {191, 309, 439}) {
-    FillPanel(p_, left + 1, 387, 4, 4, 7, 0);
-    Bevel(p_, left, 386, 6, 6, 1);
-    FillPanel(p_, left + 1, 400, 4, 4, 7, 0);
-    Bevel(p_, left, 399, 6, 6, 1);
+  for (const Box& button : {kFloatButton, kSinkButton, kShadow1Button, kShadow2Button, kIncreaseButton,
+                            kDecreaseButton, kInvertButton}) {
+    FillPanel(p_, button.inset(1), 7, 0);
+    Bevel(p_, button, 1);
   }
-  FillPanel(p_, 560, 389, 4, 4, 7, 0);
-  Bevel(p_, 559, 388, 6, 6, 1);
 }
 
 }  // namespace tesserak::editor

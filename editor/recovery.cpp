@@ -48,9 +48,9 @@ struct Recovery {
   std::string failure;  // when there is no path
 };
 
-// Writes the bytes to a new file in the folder, through the safe writer.
-Recovery WriteRecoveryFile(const fs::path& folder, std::time_t time, std::span<const std::uint8_t> bytes,
-                           iconfile::FileOps& ops) {
+// Writes a new file in the folder with `write`, which writes the icon file.
+template <class Write>
+Recovery WriteRecoveryFile(const fs::path& folder, std::time_t time, iconfile::FileOps& ops, const Write& write) {
   const auto failed = [&](int error) { return Recovery{std::nullopt, folder.string() + ": " + std::strerror(error)}; };
   for (int copy = 1; copy <= kMaxCopies; ++copy) {
     const fs::path path = folder / RecoveryName(time, copy);
@@ -61,7 +61,7 @@ Recovery WriteRecoveryFile(const fs::path& folder, std::time_t time, std::span<c
       return failed(errno);
     }
     ops.close(fd);
-    const iconfile::WriteResult written = iconfile::WriteFileSafely(path, bytes, ops);
+    const iconfile::WriteResult written = write(path);
     if (written.ok) return {path, {}};
     ops.remove(path);
     return failed(written.error);
@@ -86,11 +86,11 @@ void Editor::EndAtOnce(const platform::TerminateRequest&) {
 }
 
 bool Editor::RecoverIcon() {
-  const std::vector<std::uint8_t> bytes = IconBytes();
   const std::time_t time = wallClock();
+  const auto write = [this](const fs::path& path) { return WriteIconFile(path); };
   std::string failures;
   const auto tryFolder = [&](const fs::path& folder) {
-    const Recovery r = WriteRecoveryFile(folder, time, bytes, *fileOps);
+    const Recovery r = WriteRecoveryFile(folder, time, *fileOps, write);
     if (r.path) {
       if (console_) *console_ << "tesserak: unsaved icon saved to " << r.path->string() << "\n";
       return true;

@@ -2,10 +2,11 @@
 #include <cstdint>
 #include <span>
 
+#include "editor/drawing.h"
 #include "editor/editor.h"
+#include "editor/layout.h"
 #include "editor/source_text.h"
 #include "toolkit/input_line.h"
-#include "toolkit/primitives.h"
 
 namespace tesserak::editor {
 
@@ -13,15 +14,17 @@ using namespace toolkit;
 
 void Editor::AskSourceFileName(std::string_view language) {
   const std::string_view extension = SourceExtension(language);
-  auto area = SaveArea(p_, 230, 180, 390, 250);
-  FillPanel(p_, 230, 180, 160, 70, 5, 0);
-  Bevel(p_, 230, 180, 160, 70, 1);
-  Bevel(p_, 232, 182, 156, 66, 0);
+  using namespace layout;
+  const Box& box = kSourceNameBox;
+  auto area = SaveArea(p_, box.x, box.y, box.right(), box.bottom());
+  FillPanel(p_, box, 5, 0);
+  Bevel(p_, box, 1);
+  Bevel(p_, box.inset(2), 0);
   ShadowText(p_, 245, 195, 11, "Source File Name");
-  TextField(p_, 243, 215, 106, 16, "");
+  TextField(p_, kSourceNameField, "");
   ShadowText(p_, 352, 222, 7, extension);
-  const std::string typed = InputLine(p_, 248, 220, 12, 0);
-  RestoreArea(p_, 230, 180, area);
+  const std::string typed = InputLine(p_, kSourceNameInput.x, kSourceNameInput.y, kSourceNameLength, 0);
+  RestoreArea(p_, box.x, box.y, area);
 
   if (typed == kEscMarker) {
     MessageBox("Bad File Name !");

@@ -1,7 +1,9 @@
 #include "png2tes/png2tes.h"
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
+#include <variant>
 
 #include "imageio/png_reader.h"
 #include "imageio/tool_io.h"
@@ -141,6 +143,59 @@ Icon ConvertPicture(const imageio::Picture& picture, const Options& options) {
   return icon;
 }
 
+namespace {
+
+// The image of an icon file to convert: the one --index names, else the one
+// chosen for the size; or the exit code, after its message.
+std::variant<const imageio::IcoEntry*, int> ChooseImage(const std::vector<imageio::IcoEntry>& entries,
+                                                        const Options& options, const std::string& input,
+                                                        imageio::Console& console) {
+  if (options.index > 0) {
+    if (static_cast<std::size_t>(options.index) > entries.size()) {
+      return console.fail(imageio::kExitRefused, input + " holds " + std::to_string(entries.size()) +
+                                                     (entries.size() == 1 ? " image" : " images") +
+                                                     ": there is no image " + std::to_string(options.index));
+    }
+    const imageio::IcoEntry* entry = &entries[static_cast<std::size_t>(options.index) - 1];
+    if (entry->problem) return console.fail(ExitCodeOf(*entry->problem), input + " " + entry->problem->reason);
+    return entry;
+  }
+  if (const imageio::IcoEntry* entry = ChooseEntry(entries, options.scale, options.fit)) return entry;
+  const imageio::IcoEntry* any = ChooseEntry(entries, options.scale, true);
+  if (!any) {
+    const Failure& first = *entries.front().problem;  // every image has a problem
+    return console.fail(ExitCodeOf(first), input + " " + first.reason);
+  }
+  return console.fail(imageio::kExitRefused,
+                      input + " holds no image of at most " + SizeText(kSide * options.scale, kSide * options.scale) +
+                          " pixels (the smallest is " + SizeText(any->width, any->height) +
+                          "); use --fit to reduce one, --index to choose it");
+}
+
+// The exit code, after its message, when a picture of this size is not converted.
+std::optional<int> RefuseSize(int width, int height, const Options& options, const std::string& picture,
+                              imageio::Console& console) {
+  if (width > imageio::kMaxSide || height > imageio::kMaxSide) {
+    return console.fail(imageio::kExitRefused, picture + " is " + SizeText(width, height) + " pixels, more than the " +
+                                                   SizeText(imageio::kMaxSide, imageio::kMaxSide) + " read");
+  }
+  if (width % options.scale != 0 || height % options.scale != 0) {
+    return console.fail(imageio::kExitRefused, picture + " is " + SizeText(width, height) +
+                                                   " pixels, not a multiple of --scale " + std::to_string(options.scale));
+  }
+  const int columns = width / options.scale, rows = height / options.scale;
+  if ((columns > kSide || rows > kSide) && !options.fit) {
+    const std::string cells = options.scale > 1 ? " (" + SizeText(columns, rows) + " cells at --scale " +
+                                                      std::to_string(options.scale) + ")"
+                                                : "";
+    return console.fail(imageio::kExitRefused, picture + " is " + SizeText(width, height) + " pixels" + cells +
+                                                   ", larger than the 40 x 40 cells of an icon; use --fit to reduce it");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 int RunPng2tes(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                iconfile::FileOps& fileOps) {
   imageio::Console console("png2tes", kUsage, out, err);
@@ -174,28 +229,9 @@ int RunPng2tes(const std::vector<std::string>& args, std::ostream& out, std::ost
     auto directory = imageio::ReadIcoDirectory(file);
     if (const auto* failure = std::get_if<Failure>(&directory)) return console.fail(ExitCodeOf(*failure), input + " " + failure->reason);
     entries = std::move(std::get<std::vector<imageio::IcoEntry>>(directory));
-    if (options.index > 0) {
-      if (static_cast<std::size_t>(options.index) > entries.size()) {
-        return console.fail(imageio::kExitRefused, input + " holds " + std::to_string(entries.size()) +
-                                                       (entries.size() == 1 ? " image" : " images") +
-                                                       ": there is no image " + std::to_string(options.index));
-      }
-      entry = &entries[static_cast<std::size_t>(options.index) - 1];
-      if (entry->problem) return console.fail(ExitCodeOf(*entry->problem), input + " " + entry->problem->reason);
-    } else {
-      entry = ChooseEntry(entries, options.scale, options.fit);
-      if (!entry) {
-        const imageio::IcoEntry* any = ChooseEntry(entries, options.scale, true);
-        if (!any) {
-          const Failure& first = *entries.front().problem;  // every image has a problem
-          return console.fail(ExitCodeOf(first), input + " " + first.reason);
-        }
-        return console.fail(imageio::kExitRefused,
-                            input + " holds no image of at most " + SizeText(kSide * options.scale, kSide * options.scale) +
-                                " pixels (the smallest is " + SizeText(any->width, any->height) +
-                                "); use --fit to reduce one, --index to choose it");
-      }
-    }
+    const auto chosen = ChooseImage(entries, options, input, console);
+    if (const int* code = std::get_if<int>(&chosen)) return *code;
+    entry = std::get<const imageio::IcoEntry*>(chosen);
     width = entry->width;
     height = entry->height;
   } else {
@@ -203,22 +239,7 @@ int RunPng2tes(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
 
   const std::string picture = entry ? input + " image " + std::to_string(entry->index) : input;
-  if (width > imageio::kMaxSide || height > imageio::kMaxSide) {
-    return console.fail(imageio::kExitRefused, picture + " is " + SizeText(width, height) + " pixels, more than the " +
-                                                   SizeText(imageio::kMaxSide, imageio::kMaxSide) + " read");
-  }
-  if (width % options.scale != 0 || height % options.scale != 0) {
-    return console.fail(imageio::kExitRefused, picture + " is " + SizeText(width, height) +
-                                                   " pixels, not a multiple of --scale " + std::to_string(options.scale));
-  }
-  const int columns = width / options.scale, rows = height / options.scale;
-  if ((columns > kSide || rows > kSide) && !options.fit) {
-    const std::string cells = options.scale > 1 ? " (" + SizeText(columns, rows) + " cells at --scale " +
-                                                      std::to_string(options.scale) + ")"
-                                                : "";
-    return console.fail(imageio::kExitRefused, picture + " is " + SizeText(width, height) + " pixels" + cells +
-                                                   ", larger than the 40 x 40 cells of an icon; use --fit to reduce it");
-  }
+  if (const auto refused = RefuseSize(width, height, options, picture, console)) return *refused;
 
   const auto decoded = entry ? imageio::DecodeIcoEntry(file, *entry) : imageio::DecodePng(file);
   if (const auto* failure = std::get_if<Failure>(&decoded)) return console.fail(ExitCodeOf(*failure), input + " " + failure->reason);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/layout.h"
 #include "platform/sdl_backend.h"
 #include "toolkit/mouse.h"
 #include "toolkit/primitives.h"
@@ -58,8 +59,8 @@ double Ms(Nanos n) { return static_cast<double>(n) / 1e6; }
 // rows and back, so that every move lands in a cell not yet painted.
 struct Cell {
   int column, row;
-  int x() const { return 180 + 5 * column + 2; }
-  int y() const { return 130 + 5 * row + 2; }
+  int x() const { return editor::layout::GridCell(column, row).centre().x; }
+  int y() const { return editor::layout::GridCell(column, row).centre().y; }
 };
 
 std::vector<Cell> DragPath(int events) {
@@ -243,7 +244,8 @@ int Latency(int events, const char* tracePath) {
     for (std::size_t i = 0; i < tracks.size(); ++i) {
       Track& t = tracks[i];
       if (!t.delivered || t.painted) continue;
-      if (frame.screen.at(181 + 5 * path[i].column, 131 + 5 * path[i].row) == 0) t.painted = end;
+      const editor::layout::Box square = editor::layout::GridCell(path[i].column, path[i].row).inset(1);
+      if (frame.screen.at(square.x, square.y) == 0) t.painted = end;
     }
     if (frame.pointerVisible) {
       if (const auto i = indexOf(frame.pointerX, frame.pointerY)) {
@@ -347,7 +349,8 @@ int Timing() {
     return Ms(Monotonic() - start) / 1000.0;
   };
   // The press animation of QUIT (its action only stores Esc as the last key).
-  const double press = timed([&] { editor.Dispatch(250, 40); });
+  const editor::layout::Point quit = editor::layout::kQuitFrame.centre();
+  const double press = timed([&] { editor.Dispatch(quit.x, quit.y); });
   editor.state.lastKey = 1;
   platform.delay(100);
   const double message = timed([&] { editor.MessageBox("File Saved"); });

@@ -1,9 +1,21 @@
 # Sourced by the editor's window tests after they set editor (the program),
-# probe (x11_probe) and test_name: the Xvfb session of scripts/lib/xsession.sh
-# and what every such test does with the editor's window.
+# probe (x11_probe), layout_dump and test_name: the Xvfb session of
+# scripts/lib/xsession.sh, the editor's named screen boxes and what every such
+# test does with the editor's window.
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xsession.sh"
 editor_pid=""
 win=""
+
+# The named boxes of the editor's layout: box[NAME]="x y w h", read once.
+declare -A box
+while read -r name geometry; do box[$name]=$geometry; done < <("$layout_dump")
+[[ -n ${box[grid]:-} ]] || { echo "$test_name: no layout from $layout_dump"; exit 1; }
+# Points of a named box: its middle, the middle of its top edge and of its
+# left edge, and the point DX, DY in from its top left corner.
+centre() { local x y w h; read -r x y w h <<<"${box[$1]:?no box $1}"; echo $((x + w / 2)) $((y + h / 2)); }
+top_edge() { local x y w h; read -r x y w h <<<"${box[$1]:?no box $1}"; echo $((x + w / 2)) "$y"; }
+left_edge() { local x y w h; read -r x y w h <<<"${box[$1]:?no box $1}"; echo "$x" $((y + h / 2)); }
+inside() { local x y w h; read -r x y w h <<<"${box[$1]:?no box $1}"; echo $((x + $2)) $((y + $3)); }
 
 fail() {
   echo "$test_name: FAILED: $*"
@@ -34,7 +46,7 @@ start_editor() {
   editor_pid=$!
   wait_for "the editor's window" xdotool search --name '^Tesserak$'
   win=$(xdotool search --name '^Tesserak$' | head -1)
-  wait_for "the title bar" shows 300 8 0000aa
+  wait_for "the title bar" shows $(centre title_bar) 0000aa
 }
 # Waits for the editor to end and checks its exit code (default 0).
 end_editor() {

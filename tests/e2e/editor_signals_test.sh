@@ -4,11 +4,12 @@
 # ends with exit code 0; SIGHUP with nothing changed ends at once, writing
 # nothing; so does SIGINT on a saved icon; the X server going away with unsaved
 # changes writes the recovery file too.
-# Usage: editor_signals_test.sh TESSERAK X11_PROBE TES_DUMP
+# Usage: editor_signals_test.sh TESSERAK X11_PROBE TES_DUMP LAYOUT_DUMP
 set -euo pipefail
 editor=$1
 probe=$2
 dump=$3
+layout_dump=$4
 timeout_s=20
 
 test_name=editor_signals_test
@@ -22,8 +23,8 @@ start_in() {
   start_editor
 }
 paint_cell_5_5() {
-  click 207 157
-  wait_for "cell 5,5 in the grid" shows 207 157 "$black"
+  click $(centre cell_5_5)
+  wait_for "cell 5,5 in the grid" shows $(centre cell_5_5) "$black"
 }
 recovered() { compgen -G 'tesserak-recovered-*.TES' || true; }
 # The one recovery file in the current folder holds cell 5,5 and was named on

@@ -4,11 +4,12 @@
 # cells; start the editor on that file and find them in the grid and preview.
 # The drawn pointer leaves and enters with the real one; taps answer the save
 # question.
-# Usage: editor_window_test.sh TESSERAK X11_PROBE TES_DUMP
+# Usage: editor_window_test.sh TESSERAK X11_PROBE TES_DUMP LAYOUT_DUMP
 set -euo pipefail
 editor=$1
 probe=$2
 dump=$3
+layout_dump=$4
 timeout_s=20
 
 test_name=editor_window_test
@@ -18,9 +19,9 @@ start_xvfb
 cd "$work"
 
 red=aa0000 grey=aaaaaa yellow=ffff55
-cell_x() { echo $((182 + 5 * $1)); }
-cell_y() { echo $((132 + 5 * $1)); }
-cells=("2 3" "10 10" "39 0")
+cells=("2_3" "10_10" "39_0")
+# The input line's cursor: an underscore under its first character.
+cursor() { inside file_name_input 2 7; }
 
 start_editor
 
@@ -41,22 +42,21 @@ xdotool mousemove $(on_screen 540 370)
 wait_for "the pointer where it entered again" shows 542 375 ffffff
 shows 482 245 "$grey" || fail "the pointer is still drawn where it left"
 
-click 443 312                                   # swatch 4, red
-wait_for "swatch 4 to sink" shows 447 307 000000
+click $(centre swatch_4)                        # red
+wait_for "swatch 4 to sink" shows $(top_edge swatch_4) 000000
 for c in "${cells[@]}"; do
-  set -- $c
-  click "$(cell_x "$1")" "$(cell_y "$2")"
-  wait_for "cell $1,$2 in the grid" shows "$(cell_x "$1")" "$(cell_y "$2")" "$red"
-  shows $((419 + $1)) $((161 + $2)) "$red" || fail "cell $1,$2 not in the preview"
+  click $(centre "cell_$c")
+  wait_for "cell $c in the grid" shows $(centre "cell_$c") "$red"
+  shows $(centre "preview_$c") "$red" || fail "cell $c not in the preview"
 done
-shows "$(cell_x 20)" "$(cell_y 20)" "$grey" || fail "an unpainted cell is not grey"
+shows $(centre cell_20_20) "$grey" || fail "an unpainted cell is not grey"
 
-click 150 40                                    # SAVE: no name yet, so it asks
-wait_for "the SAVE frame" shows 130 40 "$yellow"
-wait_for "the cursor in the file name bar" shows 167 84 000000
+click $(centre save)                            # no name yet, so it asks
+wait_for "the SAVE frame" shows $(left_edge save) "$yellow"
+wait_for "the cursor in the file name bar" shows $(cursor) 000000
 xdotool type --delay 20 'E2E.TES'
 xdotool key Return
-wait_for "the message box" shows 235 195 aa00aa
+wait_for "the message box" shows $(inside message_box 5 15) aa00aa
 wait_for "the file" test -s E2E.TES
 xdotool key Escape                              # closes the message; saved, so Esc also quits
 end_editor
@@ -67,11 +67,10 @@ expected=$'back 7\n2 3 4\n10 10 4\n39 0 4'
 
 start_editor E2E.TES
 for c in "${cells[@]}"; do
-  set -- $c
-  wait_for "loaded cell $1,$2" shows "$(cell_x "$1")" "$(cell_y "$2")" "$red"
-  shows $((419 + $1)) $((161 + $2)) "$red" || fail "loaded cell $1,$2 not in the preview"
+  wait_for "loaded cell $c" shows $(centre "cell_$c") "$red"
+  shows $(centre "preview_$c") "$red" || fail "loaded cell $c not in the preview"
 done
-shows "$(cell_x 20)" "$(cell_y 20)" "$grey" || fail "an unpainted loaded cell is not grey"
+shows $(centre cell_20_20) "$grey" || fail "an unpainted loaded cell is not grey"
 "$probe" close "$win"                           # the close button: Esc, no question
 end_editor
 
@@ -79,19 +78,19 @@ end_editor
 # on No, and on Yes below its lit row (y 233).
 for answer in No Yes; do
   start_editor
-  click "$(cell_x 5)" "$(cell_y 5)"
-  wait_for "cell 5,5 in the grid" shows "$(cell_x 5)" "$(cell_y 5)" 000000
+  click $(centre cell_5_5)
+  wait_for "cell 5,5 in the grid" shows $(centre cell_5_5) 000000
   xdotool key Escape
-  wait_for "the save question" shows 242 160 ffffff
+  wait_for "the save question" shows $(inside save_icon_question 0 0) ffffff
   if [[ $answer == No ]]; then
-    tap 347 225
+    tap $(centre save_icon_no)
   else
-    tap 287 233
-    wait_for "the cursor in the file name bar" shows 167 84 000000
+    tap $(inside save_icon_yes 20 23)           # below its lit row
+    wait_for "the cursor in the file name bar" shows $(cursor) 000000
     xdotool type --delay 20 'TAP.TES'
     xdotool key Return
     wait_for "the file" test -s TAP.TES
-    wait_for "the message box" shows 235 195 aa00aa
+    wait_for "the message box" shows $(inside message_box 5 15) aa00aa
     xdotool key Escape
   fi
   end_editor

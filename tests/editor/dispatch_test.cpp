@@ -82,7 +82,7 @@ TEST(Selection, BackBoxPaletteClickRecoloursBackgroundAndCellsOfItsColour) {
       .click(GridX(3), GridY(3))
       .click(SwatchX(2), SwatchY(2))
       .click(GridX(5), GridY(5))
-      .click(454, 276)  // Back box
+      .click(kBack.x, kBack.y)
       .call([&] {
         EXPECT_TRUE(run.backBoxSunken());
         EXPECT_FALSE(run.frontBoxSunken());
@@ -107,7 +107,7 @@ TEST(Selection, BackBoxPaletteClickRecoloursBackgroundAndCellsOfItsColour) {
 
 TEST(Selection, BackBoxOnBlankCanvasClearsBlankFlagOnly) {
   EditorRun run;
-  run.script().wait(10).click(454, 276).stop();
+  run.script().wait(10).click(kBack.x, kBack.y).stop();
   run.runUntilStop();
   EXPECT_TRUE(CanvasAll(run.state(), 7));
   EXPECT_FALSE(run.state().blank);
@@ -117,7 +117,7 @@ TEST(Selection, BackBoxOnBlankCanvasClearsBlankFlagOnly) {
 
 TEST(Selection, ClickOnPressedBoxTogglesToo) {
   EditorRun run;
-  run.script().wait(10).click(399, 276).stop();  // the Front box, already pressed in
+  run.script().wait(10).click(kFront.x, kFront.y).stop();  // the Front box, already pressed in
   run.runUntilStop();
   EXPECT_FALSE(run.state().frontActive);
   EXPECT_TRUE(run.backBoxSunken());
@@ -128,7 +128,7 @@ TEST(Selection, EqualColoursKeepTheToggledFlag) {
   run.script()
       .wait(10)
       .click(SwatchX(7), SwatchY(7))  // front colour 7 = back colour
-      .click(454, 276)                 // Back box: nothing changes, toggled stays set
+      .click(kBack.x, kBack.y)        // Back box: nothing changes, toggled stays set
       .call([&] { EXPECT_TRUE(run.state().toggled); })
       .click(SwatchX(2), SwatchY(2))
       .stop();
@@ -154,7 +154,7 @@ TEST(Commands, NewWithBackBoxPressedIn) {
       .wait(10)
       .click(SwatchX(4), SwatchY(4))
       .click(GridX(1), GridY(1))
-      .click(454, 276)
+      .click(kBack.x, kBack.y)
       .click(SwatchX(3), SwatchY(3))
       .click(40, 40)  // NEW, with its press animation
       .wait(400)

@@ -16,22 +16,30 @@
 #include <utility>
 
 #include "editor/editor.h"
+#include "editor/layout.h"
 #include "platform/fonts.h"
 #include "tests/support/headless_fixture.h"
 
 namespace tesserak::testing {
 
-// Screen positions of the editor's cells.
-inline int CellPixelX(int column) { return 181 + 5 * column; }
-inline int CellPixelY(int row) { return 131 + 5 * row; }
-inline int PreviewX(int column) { return 419 + column; }
-inline int PreviewY(int row) { return 161 + row; }
-// A point inside cell (column, row) of the grid for clicks.
-inline int GridX(int column) { return 182 + 5 * column; }
-inline int GridY(int row) { return 132 + 5 * row; }
-// A point inside swatch k.
-inline int SwatchX(int k) { return 395 + 13 * (k % 8); }
-inline int SwatchY(int k) { return k < 8 ? 312 : 325; }
+namespace layout = editor::layout;
+using layout::Box;
+using layout::Point;
+
+// The middle of cell (column, row) of the grid and of swatch k, for clicks.
+inline int GridX(int column) { return layout::GridCell(column, 0).centre().x; }
+inline int GridY(int row) { return layout::GridCell(0, row).centre().y; }
+inline int SwatchX(int k) { return layout::Swatch(k).centre().x; }
+inline int SwatchY(int k) { return layout::Swatch(k).centre().y; }
+
+// The middle of the Front and Back boxes and of the Clear button, for clicks.
+inline constexpr Point kFront = layout::kFrontBox.centre(), kBack = layout::kBackBox.centre(),
+                       kClear = layout::kClearButton.centre();
+
+// Clicks the middle of a named box.
+inline platform::HeadlessBackend& ClickOn(platform::HeadlessBackend& s, const Box& box) {
+  return s.click(box.centre().x, box.centre().y);
+}
 
 // A fresh folder for the files of one test, removed afterwards.
 class TempDir {
@@ -70,33 +78,37 @@ inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>&
 inline std::optional<std::pair<int, int>> CellNotShown(const platform::Framebuffer& screen,
                                                        const editor::Canvas& canvas) {
   for (int r = 0; r < 40; ++r) {
-    const std::uint8_t* preview = screen.row(PreviewY(r)) + PreviewX(0);
+    const std::uint8_t* preview = screen.row(layout::PreviewPixel(0, r).y) + layout::PreviewPixel(0, r).x;
     for (int c = 0; c < 40; ++c) {
       const int colour = canvas.at(c, r);
       bool shown = preview[c] == colour;
+      const Box square = layout::GridCell(c, r).inset(1);
       for (int line = 0; line < 4 && shown; ++line) {
-        const std::uint8_t* square = screen.row(CellPixelY(r) + line) + CellPixelX(c);
-        shown = square[0] == colour && square[1] == colour && square[2] == colour && square[3] == colour;
+        const std::uint8_t* pixels = screen.row(square.y + line) + square.x;
+        shown = pixels[0] == colour && pixels[1] == colour && pixels[2] == colour && pixels[3] == colour;
       }
       if (!shown) return std::pair{c, r};
     }
   }
   return std::nullopt;
 }
-// The swatch's top edge line is black when it is drawn sunken; so are the boxes'.
-inline bool SwatchSunken(const HeadlessPlatform& host, int k) {
-  return host.pixel(390 + 13 * (k % 8) + 5, k < 8 ? 307 : 320) == 0;
+// A bevel's top edge line is black when it is drawn sunken.
+inline bool Sunken(const HeadlessPlatform& host, const Box& box) {
+  return host.pixel(box.centre().x, box.y) == 0;
 }
+inline bool SwatchSunken(const HeadlessPlatform& host, int k) { return Sunken(host, layout::Swatch(k)); }
 inline int SunkenSwatches(const HeadlessPlatform& host) {
   int n = 0;
   for (int k = 0; k < 16; ++k) n += SwatchSunken(host, k);
   return n;
 }
-inline bool FrontBoxSunken(const HeadlessPlatform& host) { return host.pixel(399, 272) == 0; }
-inline bool BackBoxSunken(const HeadlessPlatform& host) { return host.pixel(454, 272) == 0; }
+inline bool FrontBoxSunken(const HeadlessPlatform& host) { return Sunken(host, layout::kFrontBox); }
+inline bool BackBoxSunken(const HeadlessPlatform& host) { return Sunken(host, layout::kBackBox); }
 
 // Clicks a toolbar button and waits out its press animation.
-inline platform::HeadlessBackend& Command(platform::HeadlessBackend& s, int x) { return s.click(x, 40).wait(400); }
+inline platform::HeadlessBackend& Command(platform::HeadlessBackend& s, const Box& frame) {
+  return ClickOn(s, frame).wait(400);
+}
 // Types a line into an input line and ends it with Enter.
 inline platform::HeadlessBackend& TypeLine(platform::HeadlessBackend& s, const std::string& text) {
   return s.type(text).key(13).wait(50);
@@ -123,8 +135,10 @@ class EditorRun {
 
   // The cell's grid square interior and preview pixel both show the colour.
   bool cellShows(int column, int row, int colour) const {
-    return host.allOf(CellPixelX(column), CellPixelY(row), CellPixelX(column) + 3, CellPixelY(row) + 3, colour) &&
-           pixel(PreviewX(column), PreviewY(row)) == colour;
+    const Box square = layout::GridCell(column, row).inset(1);
+    const Point preview = layout::PreviewPixel(column, row);
+    return host.allOf(square.x, square.y, square.right(), square.bottom(), colour) &&
+           pixel(preview.x, preview.y) == colour;
   }
   // Every visible cell's square and preview pixel show the canvas.
   bool screenShowsCanvas() const { return !CellNotShown(host.platform().screen(), editor.state.canvas); }
@@ -132,8 +146,10 @@ class EditorRun {
   int sunkenSwatches() const { return SunkenSwatches(host); }
   bool frontBoxSunken() const { return FrontBoxSunken(host); }
   bool backBoxSunken() const { return BackBoxSunken(host); }
-  // The message box's magenta panel is up.
-  bool messageShowing() const { return pixel(235, 195) == 5; }
+  // The message box's magenta panel is up (left of any text).
+  bool messageShowing() const {
+    return pixel(layout::kMessageBox.x + 5, layout::kMessageBox.centre().y) == 5;
+  }
   // The text is drawn at (x, y) in font 0 in this colour (its glyph pixels).
   bool textDrawn(int x, int y, int colour, std::string_view text) const {
     const auto& font = platform::Font8x8();
@@ -147,9 +163,10 @@ class EditorRun {
     }
     return true;
   }
-  // The message box shows this text (in cyan, centred on x 310).
+  // The message box shows this text (in cyan, centred).
   bool showsMessage(std::string_view text) const {
-    return messageShowing() && textDrawn(310 - 4 * static_cast<int>(text.size()), 192, 11, text);
+    return messageShowing() &&
+           textDrawn(layout::kMessageBox.centre().x - 4 * static_cast<int>(text.size()), 192, 11, text);
   }
 
   HeadlessPlatform host;

@@ -23,10 +23,10 @@ TEST(FileNames, SpacesAndCodePage437NamesAreStoredAsUtf8) {
   const std::string typed = dir.name("\x82t\x82 x.tes");
   EditorRun run;
   run.script().wait(10).click(SwatchX(12), SwatchY(12)).click(GridX(7), GridY(9));
-  Command(run.script(), 205);
+  Command(run.script(), layout::kSaveAsFrame);
   TypeLine(run.script(), typed).wait(200).key(' ').wait(50);
-  Command(run.script(), 40);  // NEW
-  Command(run.script(), 95);
+  Command(run.script(), layout::kNewFrame);  // NEW
+  Command(run.script(), layout::kOpenFrame);
   TypeLine(run.script(), typed).wait(100).stop();
   run.runUntilStop();
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "\xC3\xA9t\xC3\xA9 x.tes"));
@@ -58,7 +58,7 @@ TEST(FileNames, FortyNineCharactersEndTheInputByThemselves) {
   ASSERT_EQ(name.size(), 49u);
   EditorRun run;
   run.script().wait(10).click(GridX(0), GridY(0));
-  Command(run.script(), 205).type(name).wait(200).call([&] { EXPECT_TRUE(run.showsMessage("File Saved")); });
+  Command(run.script(), layout::kSaveAsFrame).type(name).wait(200).call([&] { EXPECT_TRUE(run.showsMessage("File Saved")); });
   run.script().key(' ').wait(50).stop();
   run.runUntilStop();
   EXPECT_EQ(run.state().fileName, name);
@@ -71,7 +71,7 @@ TEST(FileNames, ReadOnlyFileOpens) {
   WriteBytes(name, Uniform(7, 9));
   ::chmod(name.c_str(), 0444);
   EditorRun run;
-  Command(run.script().wait(10), 95);
+  Command(run.script().wait(10), layout::kOpenFrame);
   TypeLine(run.script(), name).wait(100).stop();
   run.runUntilStop();
   EXPECT_EQ(run.state().canvas.at(20, 20), 9);

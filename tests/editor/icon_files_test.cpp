@@ -7,11 +7,15 @@ namespace {
 
 using platform::HeadlessBackend;
 
-constexpr int kNew = 40, kOpen = 95, kSave = 150, kSaveAs = 205;
+constexpr Box kNew = layout::kNewFrame, kOpen = layout::kOpenFrame, kSave = layout::kSaveFrame,
+              kSaveAs = layout::kSaveAsFrame;
 
 
 // The file name bar holds no text.
-bool FileNameBarEmpty(const EditorRun& run) { return run.host.count(162, 73, 557, 86, 0) == 0; }
+bool FileNameBarEmpty(const EditorRun& run) {
+  const Box inside = layout::kFileNameField.inset(2);
+  return run.host.count(inside.x, inside.y, inside.right(), inside.bottom(), 0) == 0;
+}
 
 // An icon file with the given back colour and cells, written as the editor would.
 std::vector<std::uint8_t> IconFile(std::int16_t back, const std::function<int(int, int)>& cell) {
@@ -34,7 +38,7 @@ TEST(IconFiles, SaveThenOpenGivesTheSameIcon) {
   const std::string name = dir.name("a.tes");
   EditorRun run;
   std::vector<int> painted;
-  run.script().wait(10).click(454, 276).click(SwatchX(1), SwatchY(1)).click(399, 276);  // back colour 1
+  run.script().wait(10).click(kBack.x, kBack.y).click(SwatchX(1), SwatchY(1)).click(kFront.x, kFront.y);  // back colour 1
   Paint(run, 4, {{0, 0}, {39, 39}, {10, 20}});
   Paint(run, 13, {{5, 5}});
   Command(run.script(), kSave);
@@ -97,7 +101,7 @@ TEST(IconFiles, LoadWithTheBackBoxPressedKeepsTheLoadedColours) {
   // Back colour 2; a stripe in 7, the editor's back colour before the load.
   WriteBytes(name, IconFile(2, [](int x, int y) { return y == 3 ? 7 : (x == 5 ? 12 : 2); }));
   EditorRun run;
-  run.script().wait(10).click(454, 276);  // Back box pressed in, back colour 7
+  run.script().wait(10).click(kBack.x, kBack.y);  // Back box pressed in, back colour 7
   Command(run.script(), kOpen);
   TypeLine(run.script(), name).wait(100).call([&] {
     const auto& s = run.state();
@@ -109,7 +113,7 @@ TEST(IconFiles, LoadWithTheBackBoxPressedKeepsTheLoadedColours) {
     EXPECT_EQ(s.canvas.at(5, 0), 12);
   });
   // Clear reloads the same file in the same way.
-  run.script().click(SwatchX(7), SwatchY(7)).click(440, 229).wait(300).stop();
+  run.script().click(SwatchX(7), SwatchY(7)).click(kClear.x, kClear.y).wait(300).stop();
   run.runUntilStop();
   const auto& s = run.state();
   EXPECT_EQ(s.backColour, 2);
@@ -134,7 +138,7 @@ TEST(IconFiles, LoadWithTheBackBoxPressedUsesUpTheToggledFlag) {
     const std::string name = dir.name("t.tes");
     WriteBytes(name, IconFile(c.fileBack, [&](int x, int y) { return x == 5 && y == 5 ? 12 : c.fileBack; }));
     EditorRun run;
-    run.script().wait(10).click(SwatchX(7), SwatchY(7)).click(454, 276).call([&] {
+    run.script().wait(10).click(SwatchX(7), SwatchY(7)).click(kBack.x, kBack.y).call([&] {
       EXPECT_TRUE(run.state().toggled) << "front colour 7 equals back colour 7";
     });
     Command(run.script(), kOpen);
@@ -324,7 +328,7 @@ TEST(IconFiles, ClearReloadsAndPaintingKeepsTheSavedFlag) {
     EXPECT_EQ(run.state().canvas.at(0, 5), 4);
     EXPECT_TRUE(run.state().saved) << "painting by hand keeps the saved flag";
   });
-  run.script().click(440, 229).wait(300).call([&] {
+  run.script().click(kClear.x, kClear.y).wait(300).call([&] {
     EXPECT_EQ(run.state().canvas.at(0, 5), 7) << "Clear went back to the file";
     EXPECT_EQ(run.state().canvas.at(6, 6), 1);
     EXPECT_TRUE(run.state().saved);

@@ -9,12 +9,16 @@ namespace {
 
 constexpr int kEvents = 100'000;
 
-// Points on every control, so that random clicks reach the commands often.
-constexpr std::pair<int, int> kControls[] = {
-    {40, 40},   {95, 40},   {150, 40},  {205, 40},  {440, 229}, {399, 276}, {454, 276}, {102, 375},
-    {86, 388},  {117, 388}, {102, 401}, {194, 389}, {194, 402}, {312, 389}, {312, 402}, {442, 389},
-    {442, 402}, {562, 390}, {35, 440},  {35, 452},  {130, 440}, {130, 452}, {410, 440}, {510, 440},
-    {510, 452}, {260, 40},  {628, 8},
+// Every control, so that random clicks reach the commands often; QUIT and
+// the close box last.
+constexpr Box kControls[] = {
+    layout::kNewFrame,      layout::kOpenFrame,       layout::kSaveFrame,       layout::kSaveAsFrame,
+    layout::kClearButton,   layout::kFrontBox,        layout::kBackBox,         layout::kUpArrow,
+    layout::kLeftArrow,     layout::kRightArrow,      layout::kDownArrow,       layout::kFloatButton,
+    layout::kSinkButton,    layout::kShadow1Button,   layout::kShadow2Button,   layout::kIncreaseButton,
+    layout::kDecreaseButton, layout::kInvertButton,   layout::kVerticalDot,     layout::kHorizonDot,
+    layout::kClockWiseDot,  layout::kCounterClockDot, layout::kQuickBasicDot,   layout::kTurboPascalDot,
+    layout::kTurboCDot,     layout::kQuitFrame,       layout::kCloseBox,
 };
 
 // Typed names: a few that recur, so that files saved earlier are opened again.
@@ -41,12 +45,13 @@ class Monkey {
   void moveSomewhere() {
     const int kind = pick(10);
     if (kind < 4) {
-      s_.move(range(178, 382), range(128, 332));  // the grid and its edges
+      const Box& grid = layout::kGrid;  // and its edges
+      s_.move(range(grid.x - 2, grid.right() + 2), range(grid.y - 2, grid.bottom() + 2));
     } else if (kind < 7) {
-      const auto [x, y] = kControls[pick(static_cast<int>(std::size(kControls)) - (rareQuit() ? 0 : 2))];
+      const auto [x, y] = kControls[pick(static_cast<int>(std::size(kControls)) - (rareQuit() ? 0 : 2))].centre();
       s_.move(x + range(-3, 3), y + range(-3, 3));
     } else if (kind < 8) {
-      s_.move(range(388, 502), range(305, 332));  // the palette
+      s_.move(range(388, 502), range(305, 332));  // the palette and around it
     } else {
       s_.move(range(-5, 645), range(-5, 485));
     }

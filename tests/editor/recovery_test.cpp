@@ -134,7 +134,7 @@ TEST(Recovery, NothingUnsavedEndsAtOnceWithoutAFile) {
       {"opened from the command line and not changed", [](RecoveryRun& run) { run.script().wait(100); },
        {"start.tes"}},
       {"while the saving's message shows", [](RecoveryRun& run) {
-         Command(run.paint(), 205);  // SAVE AS
+         Command(run.paint(), layout::kSaveAsFrame);  // SAVE AS
          TypeLine(run.script(), "saved.tes").wait(100).call([&run] { EXPECT_TRUE(run.showsMessage("File Saved")); });
        }, {}},
       {"in the exit fade after No", [](RecoveryRun& run) {
@@ -168,12 +168,12 @@ TEST(Recovery, TheRequestEndsEveryWait) {
          run.script().key(27).wait(100).call([&run] { EXPECT_EQ(run.pixel(242, 160), 15) << "the question is up"; });
        }},
       {"a message box", [](RecoveryRun& run) {
-         Command(run.script(), 205);
+         Command(run.script(), layout::kSaveAsFrame);
          TypeLine(run.script(), run.dir.name("missing/x.tes")).wait(100).call([&run] {
            EXPECT_TRUE(run.showsMessage("Saving Fail !"));
          });
        }},
-      {"the input line", [](RecoveryRun& run) { Command(run.script(), 95).type("half"); }},
+      {"the input line", [](RecoveryRun& run) { Command(run.script(), layout::kOpenFrame).type("half"); }},
       {"a press animation's delay", [](RecoveryRun& run) { run.script().click(40, 40).wait(100); }},  // NEW
   };
   for (const Case& c : cases) {
@@ -206,7 +206,7 @@ TEST(Recovery, ASaveCutShortBySignalIsRecovered) {
   RecoveryRun run;
   ops.backend = &run.script();
   run.editor.fileOps = &ops;
-  Command(run.paint(), 205);
+  Command(run.paint(), layout::kSaveAsFrame);
   TypeLine(run.script(), "target.tes").wait(3000);
   EXPECT_EQ(run.runUntilEnded(), 0);
   EXPECT_EQ(FilesIn(run.dir.path()), std::vector<std::string>{kName}) << "no target, no temporary file";

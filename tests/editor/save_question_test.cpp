@@ -11,18 +11,19 @@ HeadlessBackend& Unsaved(EditorRun& run) {
   return run.script().wait(10).click(GridX(1), GridY(1)).key(27).wait(100);
 }
 
-// The geometry of the question for a prompt of n characters.
+// The question's panel and buttons for a prompt of n characters.
 struct Dialog {
-  int x, w;
-  explicit Dialog(int n) : x(290 - 4 * n), w(8 * n + 60) {}
-  int yesX() const { return x + 45; }  // the middle of the Yes box
-  int noX() const { return x + 105; }
+  layout::SaveQuestionBoxes boxes;
+  int x, w;  // the panel's
+  explicit Dialog(int n) : boxes(layout::SaveQuestion(n)), x(boxes.panel.x), w(boxes.panel.w) {}
+  int yesX() const { return boxes.yes.centre().x; }
+  int noX() const { return boxes.no.centre().x; }
 };
 
-bool Lit(const EditorRun& run, int boxLeft) {
-  return run.pixel(boxLeft + 2, 212) == 7 && run.pixel(boxLeft + 20, 210) == 15;
+bool Lit(const EditorRun& run, const Box& button) {
+  return run.pixel(button.x + 2, button.y + 2) == 7 && run.pixel(button.centre().x, button.y) == 15;
 }
-bool Plain(const EditorRun& run, int boxLeft) { return run.pixel(boxLeft + 2, 212) == 8; }
+bool Plain(const EditorRun& run, const Box& button) { return run.pixel(button.x + 2, button.y + 2) == 8; }
 
 TEST(SaveQuestion, GeometryFollowsTheQuestion) {
   // Without a file name: " Save Icon ?" (12 characters).
@@ -35,8 +36,8 @@ TEST(SaveQuestion, GeometryFollowsTheQuestion) {
       EXPECT_EQ(run.pixel(d.x + d.w, 200), 0);
       EXPECT_EQ(run.pixel(d.x + d.w + 11, 261), 0) << "shadow corner";
       EXPECT_EQ(run.pixel(d.x + 50, 200), 8);
-      EXPECT_TRUE(Plain(run, d.x + 25));
-      EXPECT_TRUE(Plain(run, d.x + 85));
+      EXPECT_TRUE(Plain(run, d.boxes.yes));
+      EXPECT_TRUE(Plain(run, d.boxes.no));
     });
     run.script().key('n');
     EXPECT_EQ(run.run(), 0);
@@ -53,8 +54,8 @@ TEST(SaveQuestion, GeometryFollowsTheQuestion) {
       EXPECT_EQ(run.pixel(234, 160), 15);
       EXPECT_EQ(run.pixel(406, 200), 0);
       EXPECT_EQ(run.pixel(417, 261), 0);
-      EXPECT_TRUE(Plain(run, 259));
-      EXPECT_TRUE(Plain(run, 319));
+      EXPECT_TRUE(Plain(run, Box{259, 210, 40, 20}));
+      EXPECT_TRUE(Plain(run, Box{319, 210, 40, 20}));
     });
     run.script().key(27);
     EXPECT_EQ(run.run(), 0);
@@ -91,27 +92,27 @@ TEST(SaveQuestion, HoverLightsTheButtonUnderThePointer) {
       .move(d.yesX(), 220)
       .wait(50)
       .call([&] {
-        EXPECT_TRUE(Lit(run, d.x + 25));
-        EXPECT_TRUE(Plain(run, d.x + 85));
+        EXPECT_TRUE(Lit(run, d.boxes.yes));
+        EXPECT_TRUE(Plain(run, d.boxes.no));
       })
       .move(d.x + 75, 220)  // the gap between the boxes
       .wait(50)
-      .call([&] { EXPECT_TRUE(Lit(run, d.x + 25)); })
+      .call([&] { EXPECT_TRUE(Lit(run, d.boxes.yes)); })
       .move(d.noX(), 220)
       .wait(50)
       .call([&] {
-        EXPECT_TRUE(Lit(run, d.x + 85));
-        EXPECT_TRUE(Plain(run, d.x + 25));
+        EXPECT_TRUE(Lit(run, d.boxes.no));
+        EXPECT_TRUE(Plain(run, d.boxes.yes));
       })
       .move(d.noX(), 250)
       .wait(50)
       .call([&] {
-        EXPECT_TRUE(Plain(run, d.x + 25));
-        EXPECT_TRUE(Plain(run, d.x + 85));
+        EXPECT_TRUE(Plain(run, d.boxes.yes));
+        EXPECT_TRUE(Plain(run, d.boxes.no));
       })
       .move(d.yesX(), 213)
       .wait(50)
-      .call([&] { EXPECT_TRUE(Lit(run, d.x + 25)) << "y 213: in the hover row"; })
+      .call([&] { EXPECT_TRUE(Lit(run, d.boxes.yes)) << "y 213: in the hover row"; })
       .click(d.yesX(), 213)
       .wait(300)
       .call([&] { EXPECT_EQ(run.pixel(d.x + 50, 200), 8) << "a click at y 213 does not answer"; })
@@ -120,7 +121,7 @@ TEST(SaveQuestion, HoverLightsTheButtonUnderThePointer) {
       .wait(300)
       .call([&] {
         EXPECT_EQ(run.pixel(d.x + 50, 200), 8) << "nor at y 472";
-        EXPECT_TRUE(Plain(run, d.x + 25));
+        EXPECT_TRUE(Plain(run, d.boxes.yes));
       })
       .click(d.noX(), 233)  // y 233: not lit, but the press row answers
       .wait(3000)

@@ -14,9 +14,10 @@ using platform::HeadlessBackend;
 // The option dots of the three languages.
 struct Target {
   const char* language;
-  int x, y;
+  Box dot;
 };
-constexpr Target kBasic{"QB", 410, 440}, kPascal{"TP7", 510, 440}, kC{"TC3", 510, 452};
+constexpr Target kBasic{"QB", layout::kQuickBasicDot}, kPascal{"TP7", layout::kTurboPascalDot},
+    kC{"TC3", layout::kTurboCDot};
 
 // Makes dir the current folder for the run, since the dialog takes 12 characters.
 class InFolder {
@@ -31,7 +32,7 @@ class InFolder {
 };
 
 // Clicks a language's option dot and waits for its dialog.
-HeadlessBackend& OpenDialog(EditorRun& run, const Target& t) { return run.script().click(t.x, t.y).wait(300); }
+HeadlessBackend& OpenDialog(EditorRun& run, const Target& t) { return ClickOn(run.script(), t.dot).wait(300); }
 
 // The screen under the dialog.
 std::vector<int> DialogArea(const EditorRun& run) {
@@ -78,7 +79,7 @@ TEST(SourceDialog, TypedNameGetsTheExtensionAndTheProgram) {
     EditorRun run;
     Snapshot before;
     std::vector<int> under;
-    Command(run.script().wait(10), 95);
+    Command(run.script().wait(10), layout::kOpenFrame);
     TypeLine(run.script(), "in.tes").wait(100).call([&] {
       before = Take(run.state());
       under = DialogArea(run);
@@ -194,7 +195,7 @@ TEST(SourceFiles, MissingFolderFailsAndASecondRunReplacesTheFirst) {
     EXPECT_EQ(ReadText("ICON.PAS"), editor::GenerateSourceText(first, 7, "TP7"));
   });
   // Back to a small icon: the new program is shorter and must replace the old one whole.
-  Command(run.script(), 40);
+  Command(run.script(), layout::kNewFrame);
   Paint(run, 1, {{1, 1}});
   OpenDialog(run, kPascal);
   TypeLine(run.script(), "ICON");

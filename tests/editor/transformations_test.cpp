@@ -629,26 +629,26 @@ namespace {
 using editor::Canvas;
 using editor::EditorState;
 
-// A point inside a control's click region.
+// A control, clicked in its middle.
 struct Control {
   const char* name;
-  int x, y;
+  Box box;
 };
-constexpr Control kUp{"up arrow", 102, 375};
-constexpr Control kLeft{"left arrow", 86, 388};
-constexpr Control kRight{"right arrow", 117, 388};
-constexpr Control kDown{"down arrow", 102, 401};
-constexpr Control kFloat{"Float", 194, 389};
-constexpr Control kSink{"Sink", 194, 402};
-constexpr Control kShadow1{"1 pixel", 312, 389};
-constexpr Control kShadow2{"2 pixel", 312, 402};
-constexpr Control kIncrease{"Increase", 442, 389};
-constexpr Control kDecrease{"Decrease", 442, 402};
-constexpr Control kInvert{"Invert Color", 562, 390};
-constexpr Control kVertical{"Vertical", 35, 440};
-constexpr Control kHorizon{"Horizon", 35, 452};
-constexpr Control kClockWise{"Clock Wise", 130, 440};
-constexpr Control kCounterClock{"Counter Clock", 130, 452};
+constexpr Control kUp{"up arrow", layout::kUpArrow};
+constexpr Control kLeft{"left arrow", layout::kLeftArrow};
+constexpr Control kRight{"right arrow", layout::kRightArrow};
+constexpr Control kDown{"down arrow", layout::kDownArrow};
+constexpr Control kFloat{"Float", layout::kFloatButton};
+constexpr Control kSink{"Sink", layout::kSinkButton};
+constexpr Control kShadow1{"1 pixel", layout::kShadow1Button};
+constexpr Control kShadow2{"2 pixel", layout::kShadow2Button};
+constexpr Control kIncrease{"Increase", layout::kIncreaseButton};
+constexpr Control kDecrease{"Decrease", layout::kDecreaseButton};
+constexpr Control kInvert{"Invert Color", layout::kInvertButton};
+constexpr Control kVertical{"Vertical", layout::kVerticalDot};
+constexpr Control kHorizon{"Horizon", layout::kHorizonDot};
+constexpr Control kClockWise{"Clock Wise", layout::kClockWiseDot};
+constexpr Control kCounterClock{"Counter Clock", layout::kCounterClockDot};
 
 // Time from a click's end until its command has surely run: the press
 // animation takes 166 ms.
@@ -680,7 +680,7 @@ void ClickControl(EditorRun& run, Control control, Expectation expect) {
         expect(*expected, run.state());
         EXPECT_FALSE(*expected == run.state().canvas) << "the command would change nothing here";
       })
-      .click(control.x, control.y)
+      .click(control.box.centre().x, control.box.centre().y)
       .wait(kCommandMs)
       .call([&run, expected, control] {
         SCOPED_TRACE(control.name);
@@ -701,7 +701,7 @@ void ClickRefusedControl(EditorRun& run, Control control) {
         *before = run.state().canvas;
         ASSERT_TRUE(run.state().blank);
       })
-      .click(control.x, control.y)
+      .click(control.box.centre().x, control.box.centre().y)
       .wait(kCommandMs)
       .call([&run, before, control] {
         SCOPED_TRACE(control.name);

@@ -1,9 +1,10 @@
-// The two built-in fonts: the stroked font's metrics and glyph boxes, the
-// editor's labels laid out at their real positions, and the code page 437
-// glyphs of the bitmap font that the editor relies on.
+// The two built-in fonts: the stroked font's metrics and glyph boxes, and the
+// code page 437 glyphs of the bitmap font that the editor relies on. (How the
+// editor's labels fit its screen is checked on the real screen, in
+// tests/editor/startup_screen_test.cpp.)
 //
-// With TESSERAK_FONT_PICTURES set to a folder, the layout test also writes
-// layout.png (1x), layout-3x.png and glyphs-3x.png there for a look by eye.
+// With TESSERAK_FONT_PICTURES set to a folder, the picture test writes
+// glyphs-3x.png there for a look by eye.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,9 +16,9 @@
 
 #include "platform/fonts.h"
 #include "platform/screenshot.h"
-#include "pngimage/pngimage.h"
 #include "tests/support/headless_fixture.h"
-#include "toolkit/pictures.h"
+#include "tests/support/screen_pictures.h"
+#include "tests/support/text_ink.h"
 #include "toolkit/primitives.h"
 
 namespace tesserak {
@@ -28,38 +29,9 @@ using platform::StrokedTextSegments;
 using platform::StrokedTextWidth;
 using platform::StrokeSegment;
 
-struct Box {
-  int x1 = INT_MAX, y1 = INT_MAX, x2 = INT_MIN, y2 = INT_MIN;  // inclusive
-  bool empty() const { return x1 > x2; }
-  void add(int x, int y) {
-    x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
-  }
-  void add(const Box& b) {
-    if (!b.empty()) add(b.x1, b.y1), add(b.x2, b.y2);
-  }
-  bool intersects(const Box& b) const { return !empty() && !b.empty() && x1 <= b.x2 && b.x1 <= x2 && y1 <= b.y2 && b.y1 <= y2; }
-  bool inside(const Box& b) const { return empty() || (x1 >= b.x1 && x2 <= b.x2 && y1 >= b.y1 && y2 <= b.y2); }
-};
-
-std::ostream& operator<<(std::ostream& os, const Box& b) {
-  return os << "(" << b.x1 << ", " << b.y1 << ")-(" << b.x2 << ", " << b.y2 << ")";
-}
-
-// The pixels the text's strokes cover: a line's pixels lie between its ends.
-Box InkOf(int x, int y, int size, std::string_view text) {
-  std::vector<StrokeSegment> segments;
-  StrokedTextSegments(x, y, size, text, segments);
-  Box box;
-  for (const StrokeSegment& s : segments) box.add(s.x1, s.y1), box.add(s.x2, s.y2);
-  return box;
-}
-
-// Text drawn as ShadowText draws it: a black copy at (x - 1, y + 1) beneath.
-Box ShadowInkOf(int x, int y, int size, std::string_view text) {
-  Box box = InkOf(x, y, size, text);
-  box.add(InkOf(x - 1, y + 1, size, text));
-  return box;
-}
+using Box = testing::InkBox;
+using testing::InkOf;
+using testing::ShadowInkOf;
 
 TEST(StrokedFont, SizeZeroMetrics) {
   // Callers centre size 0 text on 6 pixels a character and 10 rows.
@@ -79,30 +51,14 @@ TEST(StrokedFont, SizeZeroMetrics) {
   const Box descenders = InkOf(0, 0, 0, "gjpqy_,;");
   EXPECT_LE(descenders.y2, 9);
   EXPECT_GE(descenders.y2, 8);
-  // The file name bar's label ends before its text field at x 160.
-  EXPECT_LT(ShadowInkOf(75, 73, 0, "Icon Filename").x2, 160);
-  EXPECT_LE(75 + StrokedTextWidth(0, "Icon Filename"), 160);
 }
 
-TEST(StrokedFont, ToolbarCaptionsFitTheirFrames) {
-  struct Caption {
-    std::string_view text;
-    int x, frameLeft;
-  };
-  for (const Caption& c : {Caption{"NEW", 34, 20}, Caption{"OPEN", 88, 75}, Caption{"SAVE", 142, 130},
-                           Caption{"SAVE AS", 192, 185}, Caption{"QUIT", 253, 240}}) {
-    SCOPED_TRACE(std::string(c.text));
-    // One pixel inside the frame lines, below the picture and above the
-    // frame's lower edge at y 55, the black copy included.
-    const Box inside{c.frameLeft + 1, 46, c.frameLeft + 39, 54};
-    const Box ink = ShadowInkOf(c.x, 46, 2, c.text);
-    EXPECT_TRUE(ink.inside(inside)) << ink << " not inside " << inside;
-    EXPECT_LE(c.x + StrokedTextWidth(2, c.text), c.frameLeft + 40);
-  }
-  // The toolbar size is the smaller one: about 7 rows of capitals and 4 to 5
-  // pixels of advance.
+TEST(StrokedFont, ToolbarSizeIsCondensed) {
+  // The toolbar size is the smaller one: 7 rows of capitals, drawn from the
+  // row below the text's top, and 4 to 5 pixels of advance.
   const Box caps = InkOf(0, 0, 2, "NEW OPEN SAVE AS QUIT");
   EXPECT_EQ(caps.y2 - caps.y1 + 1, 7);
+  EXPECT_EQ(caps.y1, 1);
   EXPECT_LT(StrokedTextWidth(2, "SAVE AS"), StrokedTextWidth(0, "SAVE AS"));
   EXPECT_LE(StrokedTextWidth(2, "NEWOPENSAVEQUIT"), 5 * 15);
 }
@@ -265,203 +221,12 @@ TEST(StrokedFont, ScaledGlyphsStayJoined) {
   EXPECT_EQ(PiecesOf(0, 'i'), 2);
 }
 
-// --- The editor's labels at their real positions
-
-struct Label {
-  int x, y, size, colour;
-  std::string_view text;
-  Box area;  // the panel or bar it belongs to, without its edge lines
-};
-
-constexpr Box kTitleBar{6, 2, 635, 14};
-constexpr Box kToolbar{6, 17, 635, 65};
-constexpr Box kFileNameBar{6, 67, 635, 91};
-constexpr Box kWorkPanel{171, 121, 499, 339};
-constexpr Box kAdjustPanel{6, 364, 635, 412};
-constexpr Box kLowerPanel{6, 414, 635, 463};
-constexpr Box kBottomBar{6, 465, 635, 478};
-
-const std::vector<Label>& EditorLabels() {
-  static const std::vector<Label> labels = {
-      {10, 2, 0, 10, "TESSERAK Ver 1.22b", kTitleBar},
-      {120, 2, 0, 10, "  - A Programmer's Icon Editor", kTitleBar},
-      {34, 46, 2, 14, "NEW", kToolbar},
-      {88, 46, 2, 14, "OPEN", kToolbar},
-      {142, 46, 2, 14, "SAVE", kToolbar},
-      {192, 46, 2, 14, "SAVE AS", kToolbar},
-      {253, 46, 2, 14, "QUIT", kToolbar},
-      {75, 73, 0, 11, "Icon Filename", kFileNameBar},
-      {410, 140, 0, 15, "Preview", kWorkPanel},
-      {408, 270, 0, 10, "Front", kWorkPanel},
-      {463, 270, 0, 10, "Back", kWorkPanel},
-      {390, 290, 0, 11, "Color Palette", kWorkPanel},
-      {35, 374, 0, 10, "Icon", kAdjustPanel},
-      {15, 387, 0, 10, "Adjustment", kAdjustPanel},
-      {203, 382, 0, 7, "Float", kAdjustPanel},
-      {203, 395, 0, 7, "Sink", kAdjustPanel},
-      {323, 382, 0, 7, "1 pixel", kAdjustPanel},
-      {323, 395, 0, 7, "2 pixel", kAdjustPanel},
-      {453, 382, 0, 7, "Increase", kAdjustPanel},
-      {453, 395, 0, 7, "Decrease", kAdjustPanel},
-      {175, 366, 0, 10, "Button Effect", kAdjustPanel},
-      {295, 366, 0, 10, "Shadow Effect", kAdjustPanel},
-      {435, 366, 0, 10, "Color Value", kAdjustPanel},
-      {572, 378, 0, 10, "Invert", kAdjustPanel},
-      {575, 390, 0, 10, "Color", kAdjustPanel},
-      {35, 418, 0, 10, "Icon Flip", kLowerPanel},
-      {45, 434, 0, 7, "Vertical", kLowerPanel},
-      {45, 446, 0, 7, "Horizon", kLowerPanel},
-      {135, 418, 0, 10, "Icon Rotate", kLowerPanel},
-      {140, 434, 0, 7, "Clock Wise", kLowerPanel},
-      {140, 446, 0, 7, "Counter Clock", kLowerPanel},
-      {435, 418, 0, 10, "Generate Source Code", kLowerPanel},
-      {420, 434, 0, 7, "Quick Basic", kLowerPanel},
-      {520, 434, 0, 7, "Turbo Pascal", kLowerPanel},
-      {520, 446, 0, 7, "Turbo C", kLowerPanel},
-      // The editor's contact addresses, of about the editor's length.
-      {410, 465, 0, 11, "qorvin@tesserak.example", kBottomBar},
-      {130, 465, 0, 11, "http://www.tesserak.example/", kBottomBar},
-  };
-  return labels;
-}
-
-// Controls beside the labels: bevels, buttons, dots, frames' insides, pictures.
-const std::vector<Box>& EditorControls() {
-  static const std::vector<Box> controls = [] {
-    std::vector<Box> c = {
-        {624, 4, 633, 13},    // close box
-        {160, 71, 560, 88},   // file name field
-        {180, 130, 380, 330}, // editing grid
-        {413, 155, 463, 205}, // preview frame
-        {410, 220, 470, 238}, // Clear
-        {395, 272, 403, 280}, // Front box
-        {450, 272, 458, 280}, // Back box
-        {390, 307, 491, 330}, // swatches
-        {96, 369, 108, 381},  {96, 395, 108, 407}, {81, 382, 93, 394}, {111, 382, 123, 394},  // shift arrows
-        {559, 388, 565, 394},                                                                 // Invert Color
-        {380, 467, 395, 476}, {100, 465, 117, 479},                                           // mail, web
-    };
-    for (int left : {191, 309, 439}) c.push_back({left, 386, left + 6, 392}), c.push_back({left, 399, left + 6, 405});
-    for (auto [x, y] : {std::pair{32, 437}, {32, 449}, {127, 437}, {127, 449}, {407, 437}, {507, 437}, {507, 449}})
-      c.push_back({x, y, x + 7, y + 7});
-    // The toolbar frames' lines: captions stay one pixel inside.
-    for (int left : {20, 75, 130, 185, 240}) {
-      c.push_back({left, 25, left + 40, 25}), c.push_back({left, 55, left + 40, 55});
-      c.push_back({left, 25, left, 55}), c.push_back({left + 40, 25, left + 40, 55});
-    }
-    return c;
-  }();
-  return controls;
-}
-
-// Draws the editor's screen around the labels: bars, panels, frames, pictures,
-// controls, then every label as ShadowText.
-void DrawLayout(platform::Platform& p) {
-  using namespace toolkit;
-  DrawBackdrop(p, 2, 7, 1);
-  FillPanel(p, 170, 120, 330, 220, 7, 0);
-  Bevel(p, 170, 120, 330, 220, 1);
-  for (int c = 0; c < 40; ++c)
-    for (int r = 0; r < 40; ++r) FrameRect(p, 180 + 5 * c, 130 + 5 * r, 5, 5, 8, 1);
-  Bevel(p, 413, 155, 50, 50, 1);
-  for (int k = 0; k < 8; ++k) {
-    FillPanel(p, 390 + 13 * k, 307, 10, 10, k, 0), Bevel(p, 390 + 13 * k, 307, 10, 10, 1);
-    FillPanel(p, 390 + 13 * k, 320, 10, 10, k + 8, 0), Bevel(p, 390 + 13 * k, 320, 10, 10, 1);
-  }
-  Bevel(p, 390, 307, 10, 10, 0);
-  Bevel(p, 395, 272, 8, 8, 0);
-  Bevel(p, 450, 272, 8, 8, 1);
-  FillPanel(p, 624, 4, 8, 8, 7, 0);
-  p.setColour(0);
-  p.line(624, 4, 631, 11), p.line(633, 4, 626, 11);
-  Bevel(p, 624, 4, 9, 9, 1);
-  p.setColour(0);
-  DrawButton(p, "Clear", 410, 220, 0, 1);
-  FillPanel(p, 6, 16, 629, 50, 8, 0), FillPanel(p, 6, 413, 629, 50, 8, 0), FillPanel(p, 6, 362, 629, 50, 8, 0);
-  p.setColour(7);
-  for (int y : {361, 363, 66, 413}) p.line(6, y, 635, y);
-  DrawMailPicture(p, 380, 467);
-  DrawWebPicture(p, 100, 465);
-  for (auto [x, y] : {std::pair{32, 437}, {32, 449}, {127, 437}, {127, 449}, {407, 437}, {507, 437}, {507, 449}})
-    RadioDot(p, x, y, 1);
-  struct Arrow {
-    int x, y;
-    char glyph;
-    int gx, gy;
-  };
-  for (const Arrow& a : {Arrow{97, 370, 30, 99, 371}, Arrow{97, 396, 31, 99, 398}, Arrow{82, 383, 17, 83, 384},
-                         Arrow{112, 383, 16, 115, 384}}) {
-    FillPanel(p, a.x, a.y, 10, 10, 7, 0), Bevel(p, a.x - 1, a.y - 1, 12, 12, 1);
-    ShadowText(p, a.gx, a.gy, 8, std::string(1, a.glyph));
-  }
-  for (int left : {191, 309, 439}) {
-    FillPanel(p, left + 1, 387, 4, 4, 7, 0), Bevel(p, left, 386, 6, 6, 1);
-    FillPanel(p, left + 1, 400, 4, 4, 7, 0), Bevel(p, left, 399, 6, 6, 1);
-  }
-  FillPanel(p, 560, 389, 4, 4, 7, 0), Bevel(p, 559, 388, 6, 6, 1);
-  FrameRect(p, 20, 25, 40, 30, 7, 1), DrawNewPicture(p, 33, 28);
-  FrameRect(p, 75, 25, 40, 30, 7, 1), DrawOpenPicture(p, 87, 32);
-  FrameRect(p, 130, 25, 40, 30, 7, 1), DrawSavePicture(p, 140, 28);
-  FrameRect(p, 185, 25, 40, 30, 7, 1), DrawSaveAsPicture(p, 195, 28);
-  FrameRect(p, 240, 25, 40, 30, 7, 1), DrawQuitPicture(p, 255, 30);
-  FillPanel(p, 6, 67, 629, 25, 8, 0);
-  TextField(p, 160, 71, 400, 16, "");
-  p.setColour(7);
-  p.line(6, 92, 635, 92);
-  for (const Label& l : EditorLabels()) {
-    p.setTextStyle(2, 0, l.size);
-    ShadowText(p, l.x, l.y, l.colour, l.text);
-  }
-  p.setTextStyle(0, 0, 0);
-}
-
-pngimage::Image Enlarged(const pngimage::Image& image, int factor) {
-  pngimage::Image out;
-  out.width = image.width * factor, out.height = image.height * factor, out.channels = image.channels;
-  out.pixels.resize(static_cast<std::size_t>(out.width * out.height * out.channels));
-  for (int y = 0; y < out.height; ++y)
-    for (int x = 0; x < out.width; ++x)
-      for (int c = 0; c < out.channels; ++c)
-        out.pixels[static_cast<std::size_t>((y * out.width + x) * out.channels + c)] =
-            image.pixels[static_cast<std::size_t>(((y / factor) * image.width + x / factor) * image.channels + c)];
-  return out;
-}
-
-void WritePng(const pngimage::Image& image, const std::string& path) {
-  const auto file = pngimage::EncodePng(image);
-  ASSERT_TRUE(file.has_value());
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  std::fwrite(file->data(), 1, file->size(), f);
-  std::fclose(f);
-}
-
-TEST(StrokedFont, EditorLabelsKeepClearOfEachOtherAndTheControls) {
-  const auto& labels = EditorLabels();
-  std::vector<Box> inks;
-  for (const Label& l : labels) inks.push_back(ShadowInkOf(l.x, l.y, l.size, l.text));
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    SCOPED_TRACE(std::string(labels[i].text));
-    ASSERT_FALSE(inks[i].empty());
-    EXPECT_TRUE(inks[i].inside(labels[i].area)) << inks[i] << " not inside " << labels[i].area;
-    for (std::size_t j = i + 1; j < labels.size(); ++j)
-      EXPECT_FALSE(inks[i].intersects(inks[j])) << inks[i] << " meets " << labels[j].text << " " << inks[j];
-    for (const Box& control : EditorControls())
-      EXPECT_FALSE(inks[i].intersects(control)) << inks[i] << " meets the control at " << control;
-  }
-
-  // The same screen drawn for a look by eye.
-  testing::HeadlessPlatform host;
-  host.enterGraphics();
-  DrawLayout(host.platform());
+TEST(StrokedFont, PicturesForALookByEye) {
   const char* folder = std::getenv("TESSERAK_FONT_PICTURES");
   if (folder == nullptr || *folder == '\0') return;
-  const std::string dir(folder);
-  const pngimage::Image layout = platform::ScreenImage(host.platform().screen(), host.platform().dac());
-  WritePng(layout, dir + "/layout.png");
-  WritePng(Enlarged(layout, 3), dir + "/layout-3x.png");
-
   // Every printable character in sizes 0, 2 and 4, on the panel colours.
+  testing::HeadlessPlatform host;
+  host.enterGraphics();
   platform::Platform& p = host.platform();
   toolkit::FillPanel(p, 0, 0, 639, 215, 8, 0);
   toolkit::FillPanel(p, 0, 216, 639, 74, 7, 0);
@@ -492,7 +257,8 @@ TEST(StrokedFont, EditorLabelsKeepClearOfEachOtherAndTheControls) {
   p.setTextStyle(2, 0, 6);
   toolkit::ShadowText(p, 4, 390, 14, "Tesserak gjpqy 1.22b");
   p.setTextStyle(0, 0, 0);
-  WritePng(Enlarged(platform::ScreenImage(p.screen(), p.dac()), 3), dir + "/glyphs-3x.png");
+  testing::WritePng(testing::Enlarged(platform::ScreenImage(p.screen(), p.dac()), 3),
+                    std::string(folder) + "/glyphs-3x.png");
 }
 
 // --- Font 0: the code page 437 glyphs the editor draws with

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/layout.h"
 #include "platform/headless_backend.h"
 #include "platform/screenshot.h"
 
@@ -101,14 +102,17 @@ struct IconToPaint {
   Design design;
 };
 
-int SwatchX(int k) { return 395 + 13 * (k % 8); }
-int SwatchY(int k) { return k < 8 ? 312 : 325; }
-int GridX(int column) { return 182 + 5 * column; }
-int GridY(int row) { return 132 + 5 * row; }
+namespace layout = editor::layout;
+
+// Clicks, holding for `holdMs`, in the middle of the box.
+platform::HeadlessBackend& ClickOn(platform::HeadlessBackend& s, const layout::Box& box, int holdMs = 50) {
+  return s.click(box.centre().x, box.centre().y, holdMs, holdMs);
+}
 
 // Paints every cell of the design with the mouse: per colour a click on its
 // swatch, then one drag along each run of that colour in a row.
 void PaintDesign(platform::HeadlessBackend& s, const Design& design) {
+  const auto cell = [](int x, int y) { return layout::GridCell(x, y).centre(); };
   for (int colour = 0; colour < 16; ++colour) {
     if (colour == kBack) continue;
     bool picked = false;
@@ -116,11 +120,14 @@ void PaintDesign(platform::HeadlessBackend& s, const Design& design) {
       for (int x = 0; x < 40; ++x) {
         if (design[y][x] != colour) continue;
         if (!picked) {
-          s.click(SwatchX(colour), SwatchY(colour), 20, 20);
+          ClickOn(s, layout::Swatch(colour), 20);
           picked = true;
         }
-        s.move(GridX(x), GridY(y)).press().wait(2);
-        while (x + 1 < 40 && design[y][x + 1] == colour) s.move(GridX(++x), GridY(y)).wait(2);
+        s.move(cell(x, y).x, cell(x, y).y).press().wait(2);
+        while (x + 1 < 40 && design[y][x + 1] == colour) {
+          ++x;
+          s.move(cell(x, y).x, cell(x, y).y).wait(2);
+        }
         s.release().wait(5);
       }
     }
@@ -128,7 +135,7 @@ void PaintDesign(platform::HeadlessBackend& s, const Design& design) {
 }
 
 void SaveAs(platform::HeadlessBackend& s, const std::string& name) {
-  s.click(205, 40).wait(400);        // SAVE AS and its press animation
+  ClickOn(s, layout::kSaveAsFrame).wait(400);  // SAVE AS and its press animation
   s.type(name).key(13).wait(200);    // the name, then "File Saved"
   s.key(' ').wait(100);              // gone
 }
@@ -172,7 +179,7 @@ int main(int argc, char** argv) {
   bool first = true;
   const auto paintAll = [&](const std::vector<IconToPaint>& icons) {
     for (const IconToPaint& icon : icons) {
-      if (!first) script.click(40, 40).wait(400);  // NEW
+      if (!first) ClickOn(script, layout::kNewFrame).wait(400);
       first = false;
       PaintDesign(script, icon.design);
       SaveAs(script, icon.fileName);

@@ -124,6 +124,19 @@ std::string NoDisplayReason() {
   return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
 }
 
+// The mouse driver's button bits for SDL's button state, or for one SDL button.
+std::uint16_t ButtonsHeld(std::uint32_t state) {
+  return static_cast<std::uint16_t>(((state & SDL_BUTTON_LMASK) ? mouse_button::kLeft : 0) |
+                                    ((state & SDL_BUTTON_RMASK) ? mouse_button::kRight : 0) |
+                                    ((state & SDL_BUTTON_MMASK) ? mouse_button::kMiddle : 0));
+}
+std::uint16_t ButtonBit(std::uint8_t button) {
+  if (button == SDL_BUTTON_LEFT) return mouse_button::kLeft;
+  if (button == SDL_BUTTON_RIGHT) return mouse_button::kRight;
+  if (button == SDL_BUTTON_MIDDLE) return mouse_button::kMiddle;
+  return 0;
+}
+
 }  // namespace
 
 KeyPress MapKeyDown(std::int32_t key, std::uint16_t mod) {
@@ -387,19 +400,14 @@ bool SdlBackend::pumpEvents(InputSink& sink) {
       case SDL_MOUSEMOTION:
         // SDL's own button state, so that a release it synthesised (the window
         // lost the pointer or the focus) is not missed.
-        buttons_ = static_cast<std::uint16_t>(((e.motion.state & SDL_BUTTON_LMASK) ? mouse_button::kLeft : 0) |
-                                              ((e.motion.state & SDL_BUTTON_RMASK) ? mouse_button::kRight : 0) |
-                                              ((e.motion.state & SDL_BUTTON_MMASK) ? mouse_button::kMiddle : 0));
+        buttons_ = ButtonsHeld(e.motion.state);
         reportMouse(e.motion.x, e.motion.y);
         // A drag that holds the pointer keeps reporting it outside the window.
         pointerInWindow_ = insideWindow(e.motion.x, e.motion.y);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        std::uint16_t bit = 0;
-        if (e.button.button == SDL_BUTTON_LEFT) bit = mouse_button::kLeft;
-        if (e.button.button == SDL_BUTTON_RIGHT) bit = mouse_button::kRight;
-        if (e.button.button == SDL_BUTTON_MIDDLE) bit = mouse_button::kMiddle;
+        const std::uint16_t bit = ButtonBit(e.button.button);
         if (e.type == SDL_MOUSEBUTTONDOWN) {
           buttons_ = static_cast<std::uint16_t>(buttons_ | bit);
         } else {
