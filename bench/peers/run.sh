@@ -53,6 +53,13 @@ mkdir -p "$results"
 began=$SECONDS
 
 source "$root/scripts/lib/xsession.sh"
+pid=""
+# The measured program is the child of its launcher, not of this script.
+end_run() {
+  [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null
+  xsession_end
+}
+trap end_run EXIT
 start_xvfb 1920x1080
 source "$root/bench/measure.sh"
 
@@ -134,11 +141,12 @@ launch() {
 stop() {
   local p=$1
   if [[ "$p" == grafx2 ]]; then
-    kill -KILL "$pid"  # it takes SIGTERM as a request to quit and asks first
+    kill -KILL "$pid"  # it does not end on SIGTERM
   else
     kill -TERM "$pid"
   fi
   wait "$launcher" || true
+  pid=""
   # A GrafX2 that did not quit leaves its lock and a backup, and its next
   # start would offer to recover them.
   rm -f "$work/home/$p/.config/grafx2/gfx2.lck" "$work/home/$p/.config/grafx2/"*.bkp
