@@ -9,7 +9,8 @@ build=(cmake make g++ pkg-config libsdl2-dev libpng-dev libx11-dev dpkg-dev)
 test=(googletest libgtest-dev clang libclang-rt-14-dev xvfb xdotool libx11-dev fpc python3
       desktop-file-utils shared-mime-info dpkg-dev file libxml2-utils libglib2.0-bin groff-base
       adwaita-icon-theme lintian appstream man-db)
-bench=(hyperfine icoutils imagemagick xvfb xdotool time python3 x11-apps libx11-dev libxtst-dev clang libclang-rt-14-dev)
+bench=(hyperfine icoutils imagemagick xvfb xdotool time python3 x11-apps libx11-dev libxtst-dev clang libclang-rt-14-dev
+       grafx2 mtpaint strace)
 
 wanted=()
 for group in "$@"; do

@@ -4,7 +4,9 @@
 # against ImageMagick's `convert` (on the same Windows icon), each as the ratio
 # of the median times over several rounds that take the programs in turn.
 # An empty process is timed alongside as the floor of every figure.
-# Prints markdown table rows (with a header unless ROWS_ONLY=1).
+# Prints markdown table rows (with a header unless ROWS_ONLY=1); with FIGURES=FILE
+# it also adds a line "PLACE ICO2TES ICOTOOL TES2PNG CONVERT EMPTY" (medians in
+# ms) to FILE for each place.
 # Usage: bench/converter/run.sh [BUILD_DIR] [ROUNDS]
 #   BUILD_DIR holds converter/ico2tes and tes2png/tes2png (built if missing;
 #   default build/bench, a release build without the window programs)
@@ -60,9 +62,9 @@ PY
       "$tes2png $work/icon.TES $work/ours.png" "$convert $work/icon.ico $work/convert.png" \
       "/bin/true" >/dev/null 2>&1
   done
-  python3 - "$work" "$rounds" "$label" <<'PY'
+  python3 - "$work" "$rounds" "$label" "${FIGURES:-}" <<'PY'
 import json, statistics, sys
-work, rounds, label = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+work, rounds, label, figures = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 times = {i: [] for i in range(5)}
 for r in range(1, rounds + 1):
     for i, result in enumerate(json.load(open(f"{work}/round{r}.json"))["results"]):
@@ -74,5 +76,8 @@ print(f"| 6a. ico2tes / icotool -x, files on {label} ({n} runs each) | <= 0.50 |
 print(f"| 6b. tes2png / convert, files on {label} | - | "
       f"{tes2png / convert:.2f} ({tes2png:.2f} ms / {convert:.2f} ms) |")
 print(f"| 6c. an empty process (/bin/true), {label} | - | {empty:.2f} ms |")
+if figures:
+    with open(figures, "a") as f:
+        print(label, *(f"{t:.4f}" for t in (ico2tes, icotool, tes2png, convert, empty)), file=f)
 PY
 done

@@ -5,6 +5,10 @@
 //       XTest at 230 moves/s, one grid cell further each; prints the time from
 //       each move reaching the backend to the first present showing its cell
 //       painted, and to the first present showing the pointer there or later
+//   editor_bench clicks [CLICKS]  the whole program body over the SDL backend,
+//       with CLICKS (default 100) isolated clicks on two colour swatches in
+//       turn, 200 ms apart; prints the time from each press reaching the
+//       backend to the first present showing its swatch picked
 //   editor_bench timing   wall times of the press animation of the QUIT button,
 //       a message box left alone, and the exit fade
 //   editor_bench startup  where the program body's start-up time goes, from
@@ -134,34 +138,71 @@ class ProbeBackend : public platform::SdlBackend {
   long presents = 0;
 };
 
-// Sends the drag through XTest from its own display connection.
+// Input sent through XTest from a connection of its own, in the editor's
+// screen coordinates, once the program's main loop shows the pointer.
+class XTestInput {
+ public:
+  explicit XTestInput(ProbeBackend& backend) : d_(XOpenDisplay(nullptr)) {
+    if (!d_) return;
+    // Until the main loop shows the pointer, then a little more.
+    const Nanos giveUp = Monotonic() + 20'000'000'000;
+    while (!backend.pointerShown.load() && Monotonic() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ox_ = backend.windowX.load();
+    oy_ = backend.windowY.load();
+    s_ = backend.scale.load();
+  }
+  ~XTestInput() {
+    if (d_) XCloseDisplay(d_);
+  }
+  XTestInput(const XTestInput&) = delete;
+  XTestInput& operator=(const XTestInput&) = delete;
+
+  bool ok() const { return d_ != nullptr; }
+  void move(int x, int y) {
+    XTestFakeMotionEvent(d_, -1, ox_ + x * s_ + s_ / 2, oy_ + y * s_ + s_ / 2, 0);
+    XSync(d_, False);
+  }
+  void button(bool down) {
+    XTestFakeButtonEvent(d_, 1, down, 0);
+    XFlush(d_);
+  }
+  void click() {
+    XTestFakeButtonEvent(d_, 1, True, 0);
+    XTestFakeButtonEvent(d_, 1, False, 0);
+    XSync(d_, False);
+  }
+  void key(KeySym sym) {
+    const KeyCode code = XKeysymToKeycode(d_, sym);
+    XTestFakeKeyEvent(d_, code, True, 0);
+    XTestFakeKeyEvent(d_, code, False, 0);
+    XFlush(d_);
+  }
+  // Leave without saving: Esc, then No to the save question if one comes.
+  void leave() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    key(XK_Escape);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    key(XK_n);
+  }
+
+ private:
+  Display* d_;
+  int ox_ = 0, oy_ = 0, s_ = 1;
+};
+
+// Sends the drag.
 class Driver {
  public:
   Driver(ProbeBackend& backend, std::vector<Cell> path, double rate) : backend_(backend), path_(std::move(path)), rate_(rate) {}
 
   void operator()() {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) {
+    XTestInput input(backend_);
+    if (!input.ok()) {
       failed = true;
       return;
     }
-    // Until the main loop shows the pointer, then a little more.
-    const Nanos giveUp = Monotonic() + 20'000'000'000;
-    while (!backend_.pointerShown.load() && Monotonic() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const int ox = backend_.windowX.load(), oy = backend_.windowY.load(), s = backend_.scale.load();
-    auto move = [&](int x, int y) {
-      XTestFakeMotionEvent(d, -1, ox + x * s + s / 2, oy + y * s + s / 2, 0);
-      XSync(d, False);
-    };
-    auto key = [&](KeySym sym) {
-      const KeyCode code = XKeysymToKeycode(d, sym);
-      XTestFakeKeyEvent(d, code, True, 0);
-      XTestFakeKeyEvent(d, code, False, 0);
-      XFlush(d);
-    };
-
-    move(path_[0].x(), path_[0].y());
+    input.move(path_[0].x(), path_[0].y());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto period = static_cast<Nanos>(1e9 / rate_);
     const Nanos start = Monotonic();
@@ -169,23 +210,16 @@ class Driver {
     for (std::size_t i = 0; i < path_.size(); ++i) {
       SleepUntil(start + static_cast<Nanos>(i) * period);
       if (i == 0) {
-        XTestFakeButtonEvent(d, 1, True, 0);
-        XFlush(d);
+        input.button(true);
       } else {
-        move(path_[i].x(), path_[i].y());
+        input.move(path_[i].x(), path_[i].y());
       }
       sent[i] = Monotonic();
     }
     dragSeconds = Ms(Monotonic() - start) / 1000.0;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    XTestFakeButtonEvent(d, 1, False, 0);
-    XFlush(d);
-    // Leave without saving: Esc, then No to the save question.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    key(XK_Escape);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    key(XK_n);
-    XCloseDisplay(d);
+    input.button(false);
+    input.leave();
   }
 
   std::vector<Nanos> sent;
@@ -306,6 +340,98 @@ int Latency(int events, const char* tracePath) {
   return missing == 0 ? 0 : 1;
 }
 
+// The swatches the clicks take in turn (top row), and how a present shows one
+// picked: its bevel's top edge turns from white to black.
+constexpr int kClickColours[2] = {1, 4};
+int SwatchLeft(int colour) { return 390 + 13 * colour; }
+constexpr int kSwatchTop = 307;
+
+// Clicks the two swatches in turn: each time the pointer goes to the swatch,
+// and 100 ms later, with nothing else happening, press and release are sent
+// together; the next click follows 200 ms after the one before.
+class ClickDriver {
+ public:
+  ClickDriver(ProbeBackend& backend, int clicks) : backend_(backend), clicks_(clicks) {}
+
+  void operator()() {
+    XTestInput input(backend_);
+    if (!input.ok()) {
+      failed = true;
+      return;
+    }
+    const Nanos start = Monotonic();
+    for (int i = 0; i < clicks_; ++i) {
+      const Nanos at = start + static_cast<Nanos>(i) * 200'000'000;
+      SleepUntil(at);
+      input.move(SwatchLeft(kClickColours[i % 2]) + 5, kSwatchTop + 5);
+      SleepUntil(at + 100'000'000);
+      input.click();
+      sent.push_back(Monotonic());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    input.leave();
+  }
+
+  std::vector<Nanos> sent;
+  bool failed = false;
+
+ private:
+  ProbeBackend& backend_;
+  int clicks_;
+};
+
+int Clicks(int clicks) {
+  auto owned = std::make_unique<ProbeBackend>();
+  ProbeBackend& backend = *owned;
+  platform::Platform platform(std::move(owned));
+  editor::Editor editor(platform);
+
+  // Per click: when its press and its release reached the backend, and when a
+  // present first showed its swatch picked.
+  struct Track {
+    std::optional<Nanos> pressed, released, shown;
+  };
+  std::vector<Track> tracks(static_cast<std::size_t>(clicks));
+  std::size_t deliveriesSeen = 0, presses = 0;
+  std::uint16_t buttons = 0;
+  backend.onPresent = [&](const platform::Frame& frame, Nanos end) {
+    for (; deliveriesSeen < backend.deliveries.size(); ++deliveriesSeen) {
+      const auto& d = backend.deliveries[deliveriesSeen];
+      if (d.state.buttons && !buttons && presses < tracks.size()) tracks[presses++].pressed = d.at;
+      if (!d.state.buttons && buttons && presses > 0) tracks[presses - 1].released = d.at;
+      buttons = d.state.buttons;
+    }
+    for (std::size_t i = 0; i < presses; ++i) {
+      Track& t = tracks[i];
+      if (t.shown || (i > 0 && !tracks[i - 1].shown)) continue;
+      if (frame.screen.at(SwatchLeft(kClickColours[i % 2]) + 1, kSwatchTop) == 0) t.shown = end;
+    }
+  };
+
+  ClickDriver driver(backend, clicks);
+  std::thread drive(std::ref(driver));
+  const int rc = editor.Run({}, std::cerr, std::cin);
+  drive.join();
+  if (rc != 0 || driver.failed) {
+    std::cerr << "editor_bench: the editor did not run (exit code " << rc << ")\n";
+    return 1;
+  }
+  std::vector<double> fromPress, fromRelease, fromSent;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    const Track& t = tracks[i];
+    if (!t.pressed || !t.released || !t.shown || i >= driver.sent.size()) continue;
+    fromPress.push_back(Ms(*t.shown - *t.pressed));
+    fromRelease.push_back(Ms(*t.shown - *t.released));
+    fromSent.push_back(Ms(*t.shown - driver.sent[i]));
+  }
+  std::printf("clicks %d sent\n", clicks);
+  std::printf("clicks_measured %zu clicks\n", fromPress.size());
+  PrintSpread("click", fromPress);
+  PrintSpread("release_to_shown", fromRelease);
+  PrintSpread("sent_to_shown", fromSent);
+  return fromPress.size() == tracks.size() ? 0 : 1;
+}
+
 // Where start-up time goes inside the process: the program body runs until
 // its first full frame is presented, then Esc ends it.
 int Startup(Nanos mainAt) {
@@ -370,8 +496,9 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   XInitThreads();  // the drag is sent from a thread with its own connection
   if (mode == "latency") return Latency(argc > 2 ? std::max(2, std::stoi(argv[2])) : 600, argc > 3 ? argv[3] : nullptr);
+  if (mode == "clicks") return Clicks(argc > 2 ? std::max(1, std::stoi(argv[2])) : 100);
   if (mode == "timing") return Timing();
   if (mode == "startup") return Startup(mainAt);
-  std::cerr << "usage: editor_bench latency [EVENTS [TRACE]] | timing | startup\n";
+  std::cerr << "usage: editor_bench latency [EVENTS [TRACE]] | clicks [CLICKS] | timing | startup\n";
   return 2;
 }

@@ -5,7 +5,11 @@
  * is mapped (MapNotify on the root window), then reads the given window pixels
  * every quarter millisecond until every one has its colour, and ends the
  * program with SIGTERM. Prints
- * "mapped_ms" and "frame_ms" per run and their medians. */
+ * "mapped_ms" and "frame_ms" per run and their medians.
+ *   startup_probe launch NAME -- PROGRAM [ARGUMENTS]
+ * Starts PROGRAM once and prints "pid PID window ID mapped_ms MS" as soon as a
+ * top-level window whose name holds NAME is mapped, then leaves the program
+ * running and ends with it (its exit status). */
 #define _POSIX_C_SOURCE 200809L
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -68,7 +72,76 @@ static double Median(double* v, int n) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+/* Waits for the MapNotify of a top-level window (whose name holds `name`,
+ * unless that is NULL); 0 when none comes within 10 s of `start`. */
+static Window WaitForMap(Display* d, Window root, double start, const char* name) {
+  for (;;) {
+    if (Now() - start > 10000) return 0;
+    if (!XPending(d)) {
+      struct pollfd fd = {ConnectionNumber(d), POLLIN, 0};
+      poll(&fd, 1, 10);
+      continue;
+    }
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type != MapNotify || e.xmap.event != root) continue;
+    if (!name) return e.xmap.window;
+    char* title = NULL;
+    const int found = XFetchName(d, e.xmap.window, &title) && title && strstr(title, name);
+    if (title) XFree(title);
+    if (found) return e.xmap.window;
+  }
+}
+
+static Display* OpenRootWatch(Window* root) {
+  Display* d = XOpenDisplay(NULL);
+  if (!d) {
+    fprintf(stderr, "startup_probe: cannot open the display\n");
+    return NULL;
+  }
+  XSetErrorHandler(IgnoreErrors);
+  *root = DefaultRootWindow(d);
+  XSelectInput(d, *root, SubstructureNotifyMask);
+  XSync(d, False);
+  return d;
+}
+
+static pid_t Start(char** program) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execvp(program[0], program);
+    _exit(127);
+  }
+  return pid;
+}
+
+/* startup_probe launch NAME -- PROGRAM [ARGUMENTS] */
+static int Launch(const char* name, char** program) {
+  Window root;
+  Display* d = OpenRootWatch(&root);
+  if (!d) return 1;
+  const double start = Now();
+  const pid_t pid = Start(program);
+  if (pid < 0) return 1;
+  const Window w = WaitForMap(d, root, start, name);
+  if (!w) {
+    fprintf(stderr, "startup_probe: no window named like \"%s\" was mapped\n", name);
+    kill(pid, SIGKILL);
+    waitpid(pid, NULL, 0);
+    return 1;
+  }
+  printf("pid %d window %lu mapped_ms %.1f\n", (int)pid, (unsigned long)w, Now() - start);
+  fflush(stdout);
+  /* Out of the way while the program is measured. */
+  XCloseDisplay(d);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 5 && strcmp(argv[1], "launch") == 0 && strcmp(argv[3], "--") == 0) return Launch(argv[2], argv + 4);
   struct Point points[MAX_POINTS];
   int npoints = 0, i = 2;
   const int runs = argc > 1 ? atoi(argv[1]) : 0;
@@ -81,20 +154,16 @@ int main(int argc, char** argv) {
     ++npoints;
   }
   if (runs < 1 || runs > MAX_RUNS || npoints == 0 || i + 1 >= argc) {
-    fprintf(stderr, "usage: startup_probe RUNS X,Y,RRGGBB... -- PROGRAM [ARGUMENTS]\n");
+    fprintf(stderr,
+            "usage: startup_probe RUNS X,Y,RRGGBB... -- PROGRAM [ARGUMENTS]\n"
+            "       startup_probe launch NAME -- PROGRAM [ARGUMENTS]\n");
     return 2;
   }
   char** program = argv + i + 1;
 
-  Display* d = XOpenDisplay(NULL);
-  if (!d) {
-    fprintf(stderr, "startup_probe: cannot open the display\n");
-    return 1;
-  }
-  XSetErrorHandler(IgnoreErrors);
-  const Window root = DefaultRootWindow(d);
-  XSelectInput(d, root, SubstructureNotifyMask);
-  XSync(d, False);
+  Window root;
+  Display* d = OpenRootWatch(&root);
+  if (!d) return 1;
 
   double mapped[MAX_RUNS], frame[MAX_RUNS];
   for (int run = 0; run < runs; ++run) {
@@ -103,28 +172,14 @@ int main(int argc, char** argv) {
       XNextEvent(d, &e);
     }
     const double start = Now();
-    const pid_t pid = fork();
+    const pid_t pid = Start(program);
     if (pid < 0) return 1;
-    if (pid == 0) {
-      execvp(program[0], program);
-      _exit(127);
-    }
 
-    Window w = 0;
-    while (!w) {
-      if (Now() - start > 10000) {
-        fprintf(stderr, "startup_probe: no window was mapped\n");
-        kill(pid, SIGKILL);
-        return 1;
-      }
-      if (!XPending(d)) {
-        struct pollfd fd = {ConnectionNumber(d), POLLIN, 0};
-        poll(&fd, 1, 10);
-        continue;
-      }
-      XEvent e;
-      XNextEvent(d, &e);
-      if (e.type == MapNotify && e.xmap.event == root) w = e.xmap.window;
+    const Window w = WaitForMap(d, root, start, NULL);
+    if (!w) {
+      fprintf(stderr, "startup_probe: no window was mapped\n");
+      kill(pid, SIGKILL);
+      return 1;
     }
     mapped[run] = Now() - start;
 
