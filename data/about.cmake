@@ -9,5 +9,5 @@ set(tesserak_appstream_id "example.tesserak.tesserak")
 # and the AppStream release list are made from them; the newest must be the
 # project's version.
 set(tesserak_releases
-  "1.22|2026-12-22|First release: the icon editor tesserak, the converter ico2tes and tes2png, with a desktop entry, the .TES file type with its icon and thumbnails, and AppStream data."
+  "1.22|2026-12-23|First release: the icon editor tesserak, the converter ico2tes, and tes2png, png2tes and tes2ico to bring icons in from PNG images and Windows icons of any depth and out again, with a desktop entry, the .TES file type with its icon and thumbnails, and AppStream data."
 )
