@@ -58,8 +58,8 @@ void SharpScaler::buildLine(const Framebuffer& screen, const std::array<std::uin
   line.resize(static_cast<std::size_t>(x2 - x1 + 1));
   const Tap* tap = columns_.data() + (x1 - layout_.offsetX);
   for (std::uint32_t& out : line) {
-    const std::uint32_t c = colours[src[tap->a] & 15];
-    out = tap->weight ? Mix(c, colours[src[tap->b] & 15], tap->weight) : c;
+    const std::uint8_t a = src[tap->a] & 15, b = src[tap->b] & 15;
+    out = a == b ? colours[a] : Mix(colours[a], colours[b], tap->weight);
     ++tap;
   }
 }
@@ -89,7 +89,9 @@ void SharpScaler::draw(const Framebuffer& screen, const std::array<std::uint32_t
       buildLine(screen, colours, t.b, window.x1, window.x2, lower_);
       lowerRow = t.b;
     }
-    for (std::size_t i = 0; i < count; ++i) out[i] = Mix(upper_[i], lower_[i], t.weight);
+    const std::uint32_t* up = upper_.data();
+    const std::uint32_t* low = lower_.data();
+    for (std::size_t i = 0; i < count; ++i) out[i] = Mix(up[i], low[i], t.weight);
   }
 }
 
