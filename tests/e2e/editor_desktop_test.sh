@@ -40,6 +40,14 @@ click_window() {
   xdotool mouseup 1
   park
 }
+# Alt+Enter, then the picture laid out at LEFT TOP WIDTH HEIGHT in a window
+# of the given size.
+toggle_full_screen() {  # WINDOW_SIZE LEFT TOP WIDTH HEIGHT
+  park  # keys go to the window under the pointer
+  xdotool key alt+Return
+  wait_for "a window of $1" geometry_is "$1"
+  picture_box=("${@:2}")
+}
 # A cell's colour in the design: the back colour 7 unless listed.
 design_colour() { "$dump" TESSERAK.TES | awk -v x="$1" -v y="$2" '$1 == x && $2 == y { c = $3 } END { print c == "" ? 7 : c }'; }
 
@@ -58,10 +66,7 @@ got=$("$probe" icon "$win")
 
 # Full screen: 1x would fill 62% of the height, so the picture is sharp scaled
 # to 1024 x 768 (1.6 window pixels a screen pixel) at (171, 0).
-park  # keys go to the window under the pointer
-xdotool key alt+Return
-wait_for "full screen" geometry_is 1366x768
-picture_box=(171 0 1024 768)
+toggle_full_screen 1366x768 171 0 1024 768
 # The title bar's grey top line (screen row 1) is window row 2, its blue below;
 # the bottom bar's grey bottom line (row 479) is the last window row.
 wait_for "the title bar along the top edge" shows 560 4 0000aa
@@ -94,19 +99,14 @@ click_window "$(at $((x + 2)) 0 | cut -d' ' -f1)" "$(first_row $((y + 1)))"
 wait_for "cell 38,37 painted" shows $(centre cell_38_37) "$red"
 shows $(centre cell_38_36) "${colours[7]}" || fail "the click below the line painted cell 38,36"
 
-xdotool key alt+Return
-wait_for "the window back" geometry_is 640x480
-picture_box=(0 0 640 480)
+toggle_full_screen 640x480 0 0 640 480
 park
 xdotool key Escape  # loaded, then painted by hand: still saved, so no question
 end_editor
 
 # TESSERAK_SCALE=whole: full screen at 1x, centred on black.
 TESSERAK_SCALE=whole start_editor
-park
-xdotool key alt+Return
-wait_for "full screen" geometry_is 1366x768
-picture_box=(363 144 640 480)
+toggle_full_screen 1366x768 363 144 640 480
 wait_for "the title bar at 1x" shows 560 8 0000aa
 pixel_is 250 2 000000 || fail "TESSERAK_SCALE=whole did not keep full screen at 1x"
 "$probe" close "$win"
