@@ -459,8 +459,7 @@ void SdlBackend::setTitle(std::string_view utf8) {
 }
 
 void SdlBackend::applyTitle() {
-  SDL_SetWindowTitle(window_, title_.c_str());
-  x11::SetTitle(window_, title_);
+  if (!x11::SetTitle(window_, title_)) SDL_SetWindowTitle(window_, title_.c_str());
 }
 
 void SdlBackend::setIcon(const WindowIcon& icon) {

@@ -58,10 +58,10 @@ void UnwatchConnection() {
   gWatching = false;
 }
 
-void SetTitle(SDL_Window* window, std::string_view utf8) {
+bool SetTitle(SDL_Window* window, std::string_view utf8) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
   Display* display = info.info.x11.display;
   const Window w = info.info.x11.window;
   auto set = [&](Atom property, Atom type, const std::string& text) {
@@ -71,6 +71,7 @@ void SetTitle(SDL_Window* window, std::string_view utf8) {
   set(XInternAtom(display, "_NET_WM_NAME", False), XInternAtom(display, "UTF8_STRING", False), std::string(utf8));
   set(XA_WM_NAME, XA_STRING, Latin1(utf8));
   XFlush(display);
+  return true;
 }
 
 }  // namespace tesserak::platform::x11

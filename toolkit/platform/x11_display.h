@@ -23,8 +23,9 @@ void UnwatchConnection();
 // Sets the title window managers read: _NET_WM_NAME in UTF-8, and WM_NAME in
 // Latin-1 for those that read only that (an em dash as "-", any other
 // character outside Latin-1 as "?"). SDL converts through the C library's
-// locale, which in a program that never sets one keeps nothing but ASCII.
-// Nothing when the window is not on X11.
-void SetTitle(SDL_Window* window, std::string_view utf8);
+// locale, which in a program that never sets one keeps nothing but ASCII
+// (and loses memory on the rest). Returns false, doing nothing, when the
+// window is not on X11.
+bool SetTitle(SDL_Window* window, std::string_view utf8);
 
 }  // namespace tesserak::platform::x11
