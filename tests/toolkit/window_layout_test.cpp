@@ -205,11 +205,15 @@ TEST(SharpScaler, TheMappedPixelDominatesEachWindowPixel) {
 TEST(SharpScaler, AChangeReachesNoFurtherThanItsReach) {
   const Rect changes[] = {{0, 0, 0, 0}, {639, 479, 639, 479}, {320, 240, 320, 240}, {181, 131, 184, 134},
                           {0, 100, 639, 100}, {5, 1, 635, 15}};
-  for (const Layout& l : SharpLayouts()) {
+  Framebuffer pattern;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) pattern.set(x, y, static_cast<std::uint8_t>((x / 3 + y / 5) % 16));
+  // Scales of 1.6, 1.33, 1.25 and uneven ones; the larger displays only repeat them, slowly.
+  for (const Layout& l : {LayoutFor(1366, 768, Scaling::kFill), LayoutFor(1920, 1080, Scaling::kFill),
+                          LayoutFor(800, 600, Scaling::kFill), LayoutFor(1001, 701, Scaling::kFill)}) {
+    ASSERT_TRUE(l.sharp);
     for (const Rect& r : changes) {
-      Framebuffer screen;
-      for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) screen.set(x, y, static_cast<std::uint8_t>((x / 3 + y / 5) % 16));
+      Framebuffer screen = pattern;
       Picture partial(l), full(l);
       partial.drawAll(screen);
       screen.fill(r.x1, r.y1, r.x2, r.y2, 14);
