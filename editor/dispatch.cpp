@@ -180,6 +180,7 @@ void Editor::NewIcon() {
   ClearCanvas();
   ClearFileNameBar();
   state.fileName.clear();
+  UpdateWindowTitle();
 }
 
 LoadResult Editor::OpenIcon() { return AskFileName() ? ReadIcon(state.fileName) : LoadResult::kNothing; }

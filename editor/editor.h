@@ -22,6 +22,7 @@ namespace tesserak::editor {
 // Every animation and dialog delay is its base value divided by this.
 inline constexpr int kSpeedDivisor = 3;
 
+inline constexpr std::string_view kProgramName = "Tesserak";
 inline constexpr std::string_view kContactEmail = "qorvin@tesserak.example";
 inline constexpr std::string_view kHomePage = "http://www.tesserak.example/";
 
@@ -41,11 +42,22 @@ struct EditorState {
   bool blank = false;           // no icon: the guarded commands are refused
   bool saved = false;           // set by a save or a load: leaving asks nothing
   std::string fileName;         // code page 437, as typed
+  // UTF-8: the base name of the file opened from the command line, which
+  // leaves the file name bar empty; the window's title shows it until the bar
+  // is cleared or named.
+  std::string startName;
   std::int16_t shiftX = 0;      // horizontal shift offset
   std::int16_t shiftY = 0;      // vertical shift offset
   std::uint8_t lastKey = 0;
   toolkit::MouseRegisters mouse;
 };
+
+// The window's title for the name of the file open (UTF-8; empty: none):
+// "Tesserak", or "Tesserak — NAME".
+std::string WindowTitle(std::string_view utf8Name);
+// The name the title shows for a file given on the command line: its base
+// name, in valid UTF-8.
+std::string CommandLineFileName(const std::string& argument);
 
 // What a load applied: nothing (it failed and said why, or there was none),
 // the icon, or the icon and, with the Back box pressed in, its back colour as
@@ -136,8 +148,12 @@ class Editor {
   void DrawScreen();
   void MainLoop();
 
-  // The file name bar's text field drawn empty.
+  // The file name bar's text field drawn empty; the command-line file's name
+  // leaves the title with it.
   void ClearFileNameBar();
+  // Shows the current file name, or else the command-line file's, in the
+  // window's title, when it has changed.
+  void UpdateWindowTitle();
   // Clears the file name bar and takes the line typed there as the current file
   // name; whether it is not empty.
   bool AskFileName();
@@ -154,6 +170,7 @@ class Editor {
 
   platform::Platform& p_;
   std::ostream* console_ = nullptr;
+  std::string shownTitle_{kProgramName};
   // Set by Run when the main loop is over, read by EndAtOnce: whatever the
   // icon, the user has decided.
   bool leaving_ = false;

@@ -10,7 +10,10 @@ namespace tesserak::editor {
 using namespace toolkit;
 using namespace layout;
 
-void Editor::ClearFileNameBar() { TextField(p_, kFileNameField, ""); }
+void Editor::ClearFileNameBar() {
+  TextField(p_, kFileNameField, "");
+  state.startName.clear();
+}
 
 bool Editor::AskFileName() {
   ClearFileNameBar();
@@ -27,6 +30,7 @@ LoadResult Editor::ReadIcon(const std::optional<std::filesystem::path>& path) {
     MessageBox(message);
     ClearFileNameBar();
     state.fileName.clear();
+    UpdateWindowTitle();
     return LoadResult::kNothing;
   };
   if (!path) return fail("File NOT found !");
@@ -53,6 +57,7 @@ LoadResult Editor::ReadIcon(const std::optional<std::filesystem::path>& path) {
   state.shiftX = 0;
   state.shiftY = 0;
   state.saved = true;
+  UpdateWindowTitle();
   return state.frontActive ? LoadResult::kIcon : LoadResult::kIconAndSelection;
 }
 
@@ -72,10 +77,12 @@ bool Editor::WriteIcon(const std::string& fileName) {
     MessageBox("Saving Fail !");
     ClearFileNameBar();
     state.fileName.clear();
+    UpdateWindowTitle();
     return false;
   }
   // Saved before the message is shown: an end requested meanwhile keeps no copy.
   state.saved = true;
+  UpdateWindowTitle();
   MessageBox("File Saved");
   return true;
 }

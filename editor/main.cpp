@@ -2,12 +2,15 @@
 #include <iostream>
 #include <memory>
 
+#include "editor/app_icon.h"
 #include "editor/editor.h"
 #include "platform/sdl_backend.h"
 
 int main(int argc, char** argv) {
   using namespace tesserak;
-  platform::Platform platform(std::make_unique<platform::SdlBackend>());
+  auto backend = std::make_unique<platform::SdlBackend>();
+  backend->setIcon({kAppIconSide, kAppIconSide, kAppIconRgba});
+  platform::Platform platform(std::move(backend));
   editor::Editor editor(platform);
   return editor.Run(std::vector<std::string>(argv + 1, argv + argc), std::cerr, std::cin);
 }

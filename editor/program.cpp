@@ -34,8 +34,10 @@ int Editor::Run(const std::vector<std::string>& args, std::ostream& console, std
   if (!StartGraphics(p_, console, consoleInput)) return 1;
   DrawScreen();
   if (args.size() == 1) {
-    ReadIcon(args[0].empty() ? std::nullopt : std::optional<std::filesystem::path>(args[0]));
+    const LoadResult loaded = ReadIcon(args[0].empty() ? std::nullopt : std::optional<std::filesystem::path>(args[0]));
     state.blank = false;
+    if (loaded != LoadResult::kNothing) state.startName = CommandLineFileName(args[0]);
+    UpdateWindowTitle();
   }
   ShowMouse(p_);
   MainLoop();
@@ -119,6 +121,7 @@ void Editor::PollMouse() {
   MouseCall(p_, state.mouse);
   if (state.mouse.buttons == 1) {
     HandleMouseClick();
+    UpdateWindowTitle();  // a name typed and then not used
     if (afterClick) afterClick();
   }
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a task needs are installed.
-# Usage: scripts/deps.sh build|test|bench ...
+# Usage: scripts/deps.sh build|test|screenshots|bench ...
 # As root it installs what is missing with apt-get; otherwise it prints the one
 # apt-get line to run and fails.
 set -euo pipefail
@@ -9,6 +9,7 @@ build=(cmake make g++ pkg-config libsdl2-dev libpng-dev libx11-dev dpkg-dev)
 test=(googletest libgtest-dev clang libclang-rt-14-dev xvfb xdotool libx11-dev fpc python3
       desktop-file-utils shared-mime-info dpkg-dev file libxml2-utils libglib2.0-bin groff-base
       adwaita-icon-theme lintian appstream man-db)
+screenshots=(xvfb xdotool x11-apps imagemagick)
 bench=(hyperfine icoutils imagemagick xvfb xdotool time python3 x11-apps libx11-dev libxtst-dev clang libclang-rt-14-dev
        grafx2 mtpaint strace)
 
@@ -17,6 +18,7 @@ for group in "$@"; do
   case "$group" in
     build) wanted+=("${build[@]}") ;;
     test) wanted+=("${build[@]}" "${test[@]}") ;;
+    screenshots) wanted+=("${build[@]}" "${screenshots[@]}") ;;
     bench) wanted+=("${build[@]}" "${bench[@]}") ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
   esac

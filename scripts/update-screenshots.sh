@@ -5,14 +5,18 @@
 # (docs/screenshots/editor.png) and at start-up (docs/screenshots/startup.png). Then tes2png draws the README's icon picture
 # (docs/screenshots/app-icon.png), and png2tes converts a desktop theme icon
 # plain and dithered for the README's before/after picture
-# (docs/screenshots/icon-in.png). Run it after a change to the editor's look,
-# to the icon designs or to png2tes, and commit what changed.
+# (docs/screenshots/icon-in.png). Last, the window test on a 1366 x 768 display
+# takes the editor in full screen, sharp scaled
+# (docs/screenshots/fullscreen-1366x768.png). Run it after a change to the
+# editor's look, to the icon designs, to png2tes or to the scaling, and commit
+# what changed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh" test
+"$root/scripts/deps.sh" test screenshots
 build=$root/build/screenshots
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERAK_TESTS=ON -DTESSERAK_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target editor_session tes2png png2tes picture_row >/dev/null
+cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" \
+  --target editor_session tes2png png2tes picture_row tesserak x11_probe tes_dump layout_dump >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,4 +33,7 @@ for kind in plain dither; do
   "$build/tes2png/tes2png" "$work/$kind.TES" "$work/$kind.png" --area 32x32 --scale 8 --transparent
 done
 "$build/tests/tools/picture_row" "$root/docs/screenshots/icon-in.png" "$icon:8" "$work/plain.png" "$work/dither.png"
+bash "$root/tests/e2e/editor_desktop_test.sh" "$build/editor/tesserak" "$build/tests/e2e/x11_probe" \
+  "$build/tests/e2e/tes_dump" "$build/tests/e2e/layout_dump" "$root/data/icons/tesserak-32.tes" \
+  "$root/docs/screenshots/fullscreen-1366x768.png"
 git -C "$root" status --short -- data/icons docs/screenshots

@@ -20,4 +20,8 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t ch);
 std::string Cp437ToUtf8(std::string_view cp437);
 std::string Utf8ToCp437(std::string_view utf8);
 
+// The text with every byte that does not begin a well-formed UTF-8 sequence
+// replaced by U+FFFD, as text from outside (file names) must be for a display.
+std::string ValidUtf8(std::string_view text);
+
 }  // namespace tesserak::codepage

@@ -5,6 +5,8 @@
 #   2. CPU of the demo while the pointer moves over it at about 230 moves/s, 5 s
 #   3. the exit fade's 1,024 calls of delay(1)
 #   4. CPU and memory of one present at 2x; peak RSS of the demo
+#   5. CPU of one present in full screen, sharp scaled: on this display
+#      (1600 x 1200 from 3x) and on a 1366 x 768 one (1024 x 768 from 2x)
 # Usage: bench/toolkit/run.sh [BUILD_DIR]   (default build/release, built if needed)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -59,7 +61,15 @@ for _ in 1 2 3; do fades+=("$("$bench" fade | awk '/^fade_wall/ { print $2 }')")
 
 # 4. Presents.
 "$bench" present 300 >"$work/present"
-value() { awk -v k="$1" '$1 == k { print $2 }' "$work/present"; }
+value() { awk -v k="$1" '$1 == k { print $2 }' "${2:-$work/present}"; }
+# 5. Presents in full screen, sharp scaled, here and on a 1366 x 768 display.
+"$bench" present 300 fullscreen >"$work/sharp"
+display=$DISPLAY
+start_xvfb 1366x768
+"$bench" present 300 fullscreen >"$work/sharp-small"
+kill "$xvfb_pid"
+export DISPLAY=$display
+sharp() { echo "$(value present_full_cpu "$work/$1") ms full, $(value present_small_cpu "$work/$1") ms small ($(value picture "$work/$1"))"; }
 
 echo "| benchmark | goal | measured |"
 echo "|---|---|---|"
@@ -70,5 +80,7 @@ echo "| 4a. CPU of one full present at 2x (every pixel converted) | - | $(value 
 echo "| 4b. CPU of one small present at 2x (a 40 x 40 bar and the pointer) | - | $(value present_small_cpu) ms |"
 echo "| 4c. memory of the backend: RSS before open, after open, after 600 presents | - | $(value rss_before_open), $(value rss_after_open), $(value rss_after_presents) MiB |"
 echo "| 4d. peak RSS of the demo (VmHWM, after 1 and 2) | <= 20 MiB | ${demo_peak} MiB |"
+echo "| 5a. CPU of one present in full screen on 1600 x 1200, sharp scaled: all pixels / a 40 x 40 bar and the pointer | - | $(sharp sharp) |"
+echo "| 5b. the same on 1366 x 768 | - | $(sharp sharp-small) |"
 echo
 echo "window $(value window), display $DISPLAY; $(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"

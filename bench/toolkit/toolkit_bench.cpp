@@ -1,10 +1,14 @@
 // toolkit_bench: timings of the SDL backend in a real window.
 //   toolkit_bench fade      the exit fade's 1,024 calls of delay(1): wall time
-//   toolkit_bench present   CPU time and memory of presents at the window's scale
+//   toolkit_bench present [ROUNDS] [fullscreen]
+//                           CPU time and memory of presents at the window's
+//                           scale, or full screen (sharp scaled where no whole
+//                           scale fills the display)
 // Prints "name value unit" lines.
 #include <SDL.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -89,7 +93,9 @@ int Present(platform::Platform& p, int rounds) {
   int w = 0, h = 0;
   auto& sdl = static_cast<platform::SdlBackend&>(p.backend());
   SDL_GetWindowSize(sdl.window(), &w, &h);
+  const platform::Layout& l = sdl.layout();
   std::printf("window %dx%d px\n", w, h);
+  std::printf("picture %dx%d_%s%dx\n", l.width, l.height, l.sharp ? "sharp_from_" : "whole_", l.scale);
   std::printf("present_full_cpu %.3f ms\n", full * 1e3);
   std::printf("present_small_cpu %.3f ms\n", small * 1e3);
   std::printf("rss_after_open %.1f MiB\n", static_cast<double>(rssOpen) / 1024.0);
@@ -100,16 +106,37 @@ int Present(platform::Platform& p, int rounds) {
 
 }  // namespace
 
+// Full screen, as Alt+Enter makes it, once the backend has laid the picture out anew.
+bool EnterFullScreen(platform::Platform& p) {
+  auto& sdl = static_cast<platform::SdlBackend&>(p.backend());
+  sdl.toggleFullScreen();
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(sdl.window())), &bounds) != 0) return false;
+  const double end = Seconds(CLOCK_MONOTONIC) + 5;
+  while (Seconds(CLOCK_MONOTONIC) < end) {
+    p.keyWaiting();  // pumps events, which lays the picture out for the new size
+    const platform::Layout& l = sdl.layout();
+    if (l.offsetX * 2 + l.width >= bounds.w - 1 && l.offsetY * 2 + l.height >= bounds.h - 1) return true;
+    p.delay(5);
+  }
+  return false;
+}
+
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode != "fade" && mode != "present") {
-    std::cerr << "usage: toolkit_bench fade|present [rounds]\n";
+  const bool fullScreen = argc > 3 && std::string(argv[3]) == "fullscreen";
+  if ((mode != "fade" && mode != "present") || (argc > 3 && !fullScreen)) {
+    std::cerr << "usage: toolkit_bench fade|present [rounds [fullscreen]]\n";
     return 2;
   }
   const long rssStart = StatusKib("VmRSS");
   platform::Platform p(std::make_unique<platform::SdlBackend>());
   if (!toolkit::StartGraphics(p, std::cerr, std::cin)) return 1;
   std::printf("rss_before_open %.1f MiB\n", static_cast<double>(rssStart) / 1024.0);
+  if (fullScreen && !EnterFullScreen(p)) {
+    std::cerr << "toolkit_bench: the window did not go full screen\n";
+    return 1;
+  }
   const int rc = mode == "fade" ? Fade(p) : Present(p, argc > 2 ? std::stoi(argv[2]) : 200);
   p.leaveGraphicsMode();
   return rc;

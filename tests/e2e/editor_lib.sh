@@ -23,8 +23,11 @@ fail() {
   exit 1
 }
 editor_ended() { ! kill -0 "$editor_pid" 2>/dev/null; }
-# Window position of screen pixel (x, y) at scale 2, in the middle of its block.
-at() { echo $((2 * $1 + 1)) $((2 * $2 + 1)); }
+# Where the picture lies in the window: its left, top, width and height
+# (default: at 2x, filling a 1280 x 960 window).
+picture_box=(0 0 1280 960)
+# The window position whose middle lies nearest the middle of screen pixel (x, y).
+at() { echo $((picture_box[0] + (2 * $1 + 1) * picture_box[2] / 1280)) $((picture_box[1] + (2 * $2 + 1) * picture_box[3] / 960)); }
 shows() { [[ "$("$probe" pixel "$win" $(at "$1" "$2"))" == "$3" ]]; }
 # Our pointer is drawn over the picture: park it on the backdrop.
 park() { xdotool mousemove --window "$win" $(at 620 300); }
@@ -40,12 +43,14 @@ tap() {
   xdotool mousedown 1 mouseup 1
   park
 }
+# The window's title is exactly TEXT.
+title_is() { [[ "$("$probe" title "$win")" == "$1" ]]; }
 # Starts the editor in the current folder, its errors into $work/err.
 start_editor() {
   "$editor" "$@" 2>"$work/err" &
   editor_pid=$!
-  wait_for "the editor's window" xdotool search --name '^Tesserak$'
-  win=$(xdotool search --name '^Tesserak$' | head -1)
+  wait_for "the editor's window" xdotool search --name '^Tesserak'
+  win=$(xdotool search --name '^Tesserak' | head -1)
   wait_for "the title bar" shows $(centre title_bar) 0000aa
 }
 # Waits for the editor to end and checks its exit code (default 0).

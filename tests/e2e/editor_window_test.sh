@@ -24,6 +24,7 @@ cells=("2_3" "10_10" "39_0")
 cursor() { inside file_name_input 2 7; }
 
 start_editor
+title_is Tesserak || fail "the title without a file is: $("$probe" title "$win")"
 
 # The drawn pointer goes with the real one out of the window (it is smaller
 # than the screen) and comes back where the real one enters.
@@ -58,6 +59,7 @@ xdotool type --delay 20 'E2E.TES'
 xdotool key Return
 wait_for "the message box" shows $(inside message_box 5 15) aa00aa
 wait_for "the file" test -s E2E.TES
+wait_for "the title to name the file saved" title_is "Tesserak — E2E.TES"
 xdotool key Escape                              # closes the message; saved, so Esc also quits
 end_editor
 
@@ -65,7 +67,10 @@ end_editor
 expected=$'back 7\n2 3 4\n10 10 4\n39 0 4'
 [[ "$("$dump" E2E.TES)" == "$expected" ]] || fail "the file holds: $("$dump" E2E.TES | tr '\n' ' ')"
 
-start_editor E2E.TES
+mkdir sub
+mv E2E.TES sub/
+start_editor sub/E2E.TES
+wait_for "the title to name the file opened" title_is "Tesserak — E2E.TES"  # its base name
 for c in "${cells[@]}"; do
   wait_for "loaded cell $c" shows $(centre "cell_$c") "$red"
   shows $(centre "preview_$c") "$red" || fail "loaded cell $c not in the preview"

@@ -115,13 +115,15 @@ xdotool mouseup 1
 xdotool windowsize "$win" 1280 960
 wait_for "the window at 1280x960" geometry_is 1280x960
 
-# Alt+Enter fills the display and is no key for the program; positions still map.
+# Alt+Enter fills the display and is no key for the program; positions still
+# map. At 2x the picture would fill 80% of the height, so it is sharp scaled to
+# the whole 1600 x 1200, 2.5 window pixels a screen pixel.
 keys_before=$(grep -c '^key ' "$work/out")
 xdotool key alt+Return
 wait_for "full screen" geometry_is 1600x1200
-wait_for "the picture centred in full screen" pixel_is $((160 + 1200)) $((120 + 60)) 00aaaa
-pixel_is 100 60 000000 || fail "the full-screen border is not black"
-xdotool mousemove --window "$win" $((160 + 2 * 20 + 1)) $((120 + 2 * 10 + 1))
+wait_for "the picture filling the full screen" pixel_is 1501 76 00aaaa  # screen pixel (600, 30)
+pixel_is 1576 1176 0000aa || fail "the bottom bar is not at the full screen's corner"  # (630, 470)
+xdotool mousemove --window "$win" 51 26  # its middle is in screen pixel (20, 10)
 xdotool mousedown 1
 wait_for "the press in full screen" reported "click 20 10"
 xdotool mouseup 1

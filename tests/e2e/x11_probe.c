@@ -4,6 +4,11 @@
  *                                tell whether two pictures are the same
  *   x11_probe close WINDOW       asks the window to close (WM_DELETE_WINDOW), as a
  *                                window manager's close button does
+ *   x11_probe title WINDOW       prints the window's title (_NET_WM_NAME, UTF-8)
+ *   x11_probe icon WINDOW        prints the size of each picture of the window's
+ *                                icon (_NET_WM_ICON) as "WxH", and after the first
+ *                                one's size an "X Y AARRGGBB" line for each pixel
+ *                                that is not fully transparent, column by column
  * WINDOW is a decimal window id (xdotool search prints them). */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -66,9 +71,58 @@ static int Close(Display* d, Window w) {
   return 0;
 }
 
+/* The window's property of the given type, or NULL; *items and *format say
+ * how much and in what unit (32-bit items come as longs). */
+static unsigned char* Property(Display* d, Window w, const char* name, const char* type, unsigned long* items,
+                               int* format) {
+  Atom actualType;
+  unsigned long after;
+  unsigned char* data = NULL;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1L << 24, False, XInternAtom(d, type, False),
+                         &actualType, format, items, &after, &data) != Success || !data) {
+    fprintf(stderr, "x11_probe: the window has no %s\n", name);
+    return NULL;
+  }
+  return data;
+}
+
+static int Title(Display* d, Window w) {
+  unsigned long items;
+  int format;
+  unsigned char* title = Property(d, w, "_NET_WM_NAME", "UTF8_STRING", &items, &format);
+  if (!title) return 1;
+  printf("%.*s\n", (int)items, (const char*)title);
+  XFree(title);
+  return 0;
+}
+
+static int Icon(Display* d, Window w) {
+  unsigned long items;
+  int format;
+  unsigned char* data = Property(d, w, "_NET_WM_ICON", "CARDINAL", &items, &format);
+  if (!data) return 1;
+  const unsigned long* v = (const unsigned long*)data;
+  int first = 1;
+  for (unsigned long at = 0; format == 32 && at + 2 <= items;) {
+    const unsigned long width = v[at], height = v[at + 1];
+    if (width == 0 || height == 0 || at + 2 + width * height > items) break;
+    printf("%lux%lu\n", width, height);
+    for (unsigned long x = 0; first && x < width; ++x) {
+      for (unsigned long y = 0; y < height; ++y) {
+        const unsigned long argb = v[at + 2 + y * width + x] & 0xffffffffUL;
+        if (argb >> 24) printf("%lu %lu %08lx\n", x, y, argb);
+      }
+    }
+    first = 0;
+    at += 2 + width * height;
+  }
+  XFree(data);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: x11_probe pixel WINDOW X Y | sum WINDOW | close WINDOW\n");
+    fprintf(stderr, "usage: x11_probe pixel WINDOW X Y | sum WINDOW | close WINDOW | title WINDOW | icon WINDOW\n");
     return 2;
   }
   Display* d = XOpenDisplay(NULL);
@@ -81,6 +135,8 @@ int main(int argc, char** argv) {
   if (strcmp(argv[1], "pixel") == 0 && argc == 5) rc = Pixel(d, w, atoi(argv[3]), atoi(argv[4]));
   if (strcmp(argv[1], "sum") == 0 && argc == 3) rc = Sum(d, w);
   if (strcmp(argv[1], "close") == 0 && argc == 3) rc = Close(d, w);
+  if (strcmp(argv[1], "title") == 0 && argc == 3) rc = Title(d, w);
+  if (strcmp(argv[1], "icon") == 0 && argc == 3) rc = Icon(d, w);
   XCloseDisplay(d);
   return rc;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,9 @@ inline constexpr std::int16_t kVgaHi = 2;  // 640 x 480, 16 colours
 }  // namespace display
 
 enum class Font : std::int16_t { kDefault = 0, kSmall = 2, kGothic = 4 };
+
+// The title a window opens with.
+inline constexpr std::string_view kDefaultTitle = "Tesserak";
 
 using Nanos = std::int64_t;  // monotonic time in nanoseconds
 inline constexpr Nanos kMillisecond = 1'000'000;
@@ -91,6 +95,10 @@ class Backend {
   virtual void waitUntil(Nanos deadline) = 0;
 
   virtual void present(const Frame& frame) = 0;
+
+  // The window's title, in UTF-8; kept for a window not yet open. A backend
+  // without a window may ignore it.
+  virtual void setTitle(std::string_view utf8) { (void)utf8; }
 
  protected:
   void reportTerminate(const TerminateRequest& request) const {

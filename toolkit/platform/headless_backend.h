@@ -76,7 +76,11 @@ class HeadlessBackend : public Backend {
   bool pumpEvents(InputSink& sink) override;
   void waitUntil(Nanos deadline) override;
   void present(const Frame& frame) override;
+  void setTitle(std::string_view utf8) override { titles_.emplace_back(utf8); }
 
+  // The title the window would show, and every title set, in order.
+  std::string title() const { return titles_.empty() ? std::string(kDefaultTitle) : titles_.back(); }
+  const std::vector<std::string>& titles() const { return titles_; }
   bool isOpen() const { return open_; }
   int presents() const { return presents_; }
   int opens() const { return opens_; }
@@ -98,6 +102,7 @@ class HeadlessBackend : public Backend {
   bool open_ = false;
   int presents_ = 0;
   int opens_ = 0;
+  std::vector<std::string> titles_;
 };
 
 }  // namespace tesserak::platform

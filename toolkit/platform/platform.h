@@ -75,6 +75,9 @@ class Platform {
   // --- Mouse driver: functions 1 (show), 2 (hide) and 3 (buttons and position) ---
   void mouseInterrupt(std::uint16_t& ax, std::uint16_t& bx, std::uint16_t& cx, std::uint16_t& dx);
 
+  // --- The window around the screen: its title, in UTF-8 ---
+  void setWindowTitle(std::string_view utf8) { backend_->setTitle(utf8); }
+
   // --- Inspection and hooks, for the toolkit, the backends and the tests ---
   const Framebuffer& screen() const { return screen_; }
   Framebuffer& screen() { return screen_; }

@@ -194,21 +194,6 @@ std::string MapTextInput(std::string_view utf8) {
   return codes;
 }
 
-Layout LayoutFor(int windowWidth, int windowHeight) {
-  Layout l;
-  l.scale = std::max(1, std::min(windowWidth / kScreenWidth, windowHeight / kScreenHeight));
-  l.offsetX = (windowWidth - kScreenWidth * l.scale) / 2;
-  l.offsetY = (windowHeight - kScreenHeight * l.scale) / 2;
-  return l;
-}
-
-void WindowToScreen(const Layout& layout, int wx, int wy, int& x, int& y) {
-  // Floor division, so that positions left of or above the picture clamp to 0.
-  auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
-  x = std::clamp(floorDiv(wx - layout.offsetX, layout.scale), 0, kScreenWidth - 1);
-  y = std::clamp(floorDiv(wy - layout.offsetY, layout.scale), 0, kScreenHeight - 1);
-}
-
 SdlBackend::SdlBackend() = default;
 
 SdlBackend::~SdlBackend() { close(); }
@@ -248,6 +233,7 @@ bool SdlBackend::open(std::string& error) {
   }
   SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
   SDL_ShowCursor(SDL_DISABLE);
+  decorateWindow();
 
   refresh_ = kDefaultRefresh;
   SDL_DisplayMode mode;
@@ -467,6 +453,42 @@ void SdlBackend::toggleFullScreen() {
   windowChanged();
 }
 
+void SdlBackend::setTitle(std::string_view utf8) {
+  title_ = utf8;
+  if (window_) applyTitle();
+}
+
+void SdlBackend::applyTitle() {
+  if (!x11::SetTitle(window_, title_)) SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+void SdlBackend::setIcon(const WindowIcon& icon) {
+  icon_ = icon;
+  if (window_) applyIcon();
+}
+
+void SdlBackend::decorateWindow() {
+  if (title_ != kDefaultTitle) applyTitle();
+  applyIcon();
+}
+
+void SdlBackend::applyIcon() {
+  if (!icon_.rgba) return;
+  // SDL copies the pixels into the window's property.
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon_.rgba), icon_.width,
+                                                            icon_.height, 32, icon_.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!picture) return;
+  SDL_SetWindowIcon(window_, picture);
+  SDL_FreeSurface(picture);
+}
+
+Layout SdlBackend::chooseLayout() const {
+  // Sharp scaling blends channels of 8 bits in 32-bit pixels.
+  const bool canBlend = surface_->format->BytesPerPixel == 4 && surface_->format->BitsPerPixel >= 24;
+  const Scaling scaling = canBlend ? ScalingFor(std::getenv("TESSERAK_SCALE"), fullScreen_) : Scaling::kWhole;
+  return LayoutFor(surface_->w, surface_->h, scaling);
+}
+
 void SdlBackend::windowChanged() {
   surface_ = nullptr;  // the window surface is made anew at the new size
   needsFullRedraw_ = true;
@@ -481,6 +503,7 @@ void SdlBackend::loadPalette(const ColourDac& dac) {
 }
 
 bool SdlBackend::convert(const Rect& r, std::vector<int>& windowRects) {
+  if (layout_.sharp) return convertSharp(r, windowRects);
   const int s = layout_.scale;
   const int cx1 = std::max(0, layout_.offsetX + r.x1 * s);
   const int cy1 = std::max(0, layout_.offsetY + r.y1 * s);
@@ -505,6 +528,18 @@ bool SdlBackend::convert(const Rect& r, std::vector<int>& windowRects) {
     StorePixels(surface_, cx1, wy, rowBuffer_.data(), width);
   }
   windowRects.insert(windowRects.end(), {cx1, cy1, width, cy2 - cy1});
+  return true;
+}
+
+bool SdlBackend::convertSharp(const Rect& r, std::vector<int>& windowRects) {
+  Rect w = sharp_.reach(r);
+  w.x1 = std::max(0, w.x1);
+  w.y1 = std::max(0, w.y1);
+  w.x2 = std::min(surface_->w - 1, w.x2);
+  w.y2 = std::min(surface_->h - 1, w.y2);
+  if (w.empty()) return false;
+  sharp_.draw(*shownScreen_, palette_, w, static_cast<std::uint8_t*>(surface_->pixels), surface_->pitch);
+  windowRects.insert(windowRects.end(), {w.x1, w.y1, w.width(), w.height()});
   return true;
 }
 
@@ -552,10 +587,11 @@ void SdlBackend::drawPointer(int px, int py) {
       const char cell = kPointerShape[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
       if (sx >= kScreenWidth || cell == '.') continue;
       std::fill(rowBuffer_.begin(), rowBuffer_.end(), cell == 'X' ? outline : fill);
-      const int wx1 = std::max(0, layout_.offsetX + sx * s);
-      const int wx2 = std::min(surface_->w, layout_.offsetX + (sx + 1) * s);
+      const Span columns = WindowColumns(layout_, sx), rows = WindowRows(layout_, sy);
+      const int wx1 = std::max(0, columns.first);
+      const int wx2 = std::min(surface_->w, columns.last + 1);
       if (wx1 >= wx2) continue;
-      for (int wy = layout_.offsetY + sy * s; wy < layout_.offsetY + (sy + 1) * s; ++wy) {
+      for (int wy = rows.first; wy <= rows.last; ++wy) {
         if (wy < 0 || wy >= surface_->h) continue;
         StorePixels(surface_, wx1, wy, rowBuffer_.data(), wx2 - wx1);
       }
@@ -568,7 +604,8 @@ void SdlBackend::redrawAll() {
   if (!surface_) {
     surface_ = SDL_GetWindowSurface(window_);
     if (!surface_) return;
-    layout_ = LayoutFor(surface_->w, surface_->h);
+    layout_ = chooseLayout();
+    if (layout_.sharp) sharp_.setLayout(layout_);
     if (shownDac_) loadPalette(*shownDac_);
   }
   needsFullRedraw_ = false;

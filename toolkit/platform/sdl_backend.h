@@ -1,5 +1,6 @@
 // The real backend: an SDL2 window showing the 640 x 480 picture at an integer
-// scale, centred on black, with our own arrow pointer drawn over it.
+// scale, or sharp scaled where that fills a full screen better
+// (window_layout.h), centred on black, with our own arrow pointer drawn over it.
 #pragma once
 
 #include <array>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/sharp_scaler.h"
+#include "platform/window_layout.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -33,15 +36,12 @@ KeyPress MapKeyDown(std::int32_t sdlKey, std::uint16_t sdlMod);
 // page 437 form and control characters are dropped.
 std::string MapTextInput(std::string_view utf8);
 
-// Where the picture lies in a window of the given size: the largest integer
-// scale (at least 1) and the offset of the picture's top-left corner.
-struct Layout {
-  int scale = 1;
-  int offsetX = 0, offsetY = 0;
+// A picture for the window's icon: width x height pixels of 8-bit red, green,
+// blue and alpha, rows top first. The pixels are not copied.
+struct WindowIcon {
+  int width = 0, height = 0;
+  const std::uint8_t* rgba = nullptr;
 };
-Layout LayoutFor(int windowWidth, int windowHeight);
-// A window position mapped to a screen pixel, clamped to 0..639 x 0..479.
-void WindowToScreen(const Layout& layout, int wx, int wy, int& x, int& y);
 
 // The window also reports requests to end (see Backend::setTerminateHandler):
 // SIGTERM, SIGHUP and SIGINT while it is open (a signal ignored at start stays
@@ -60,9 +60,17 @@ class SdlBackend : public Backend {
   bool pumpEvents(InputSink& sink) override;
   void waitUntil(Nanos deadline) override;
   void present(const Frame& frame) override;
+  void setTitle(std::string_view utf8) override;
+  // The picture title bars and task bars show for the window; kept for a
+  // window not yet open.
+  void setIcon(const WindowIcon& icon);
 
   SDL_Window* window() const { return window_; }
   bool fullScreen() const { return fullScreen_; }
+  // As Alt+Enter: into full screen and back.
+  void toggleFullScreen();
+  // Where the picture lies in the window, as of the last redraw.
+  const Layout& layout() const { return layout_; }
 
  private:
   bool handleKeyDown(InputSink& sink, std::int32_t key, std::uint16_t mod, bool repeat);
@@ -73,11 +81,18 @@ class SdlBackend : public Backend {
   static void OnDisplayLost();
   // Waits at most ms for input or a signal; whether one came.
   bool waitForInput(int ms);
-  void toggleFullScreen();
   void windowChanged();
+  // The title and icon onto a window just made.
+  void decorateWindow();
+  void applyTitle();
+  void applyIcon();
+  // The layout for the window surface's size, by TESSERAK_SCALE and whether
+  // the window is full screen.
+  Layout chooseLayout() const;
   // Converts a picture rectangle into the window surface and returns it in
   // window coordinates, clipped to the surface (empty when nothing is visible).
   bool convert(const Rect& r, std::vector<int>& windowRects);
+  bool convertSharp(const Rect& r, std::vector<int>& windowRects);
   void drawPointer(int px, int py);
   // Takes the drawn pointer off the window and, when show is set, draws it at (px, py).
   void redrawPointer(bool show, int px, int py);
@@ -111,6 +126,10 @@ class SdlBackend : public Backend {
   int reportedX_ = 0, reportedY_ = 0;  // the last position handed to the mouse driver
   std::array<std::uint32_t, 16> palette_{};
   std::vector<std::uint32_t> rowBuffer_;
+  SharpScaler sharp_;  // for a sharp layout
+
+  std::string title_{kDefaultTitle};
+  WindowIcon icon_;
 };
 
 }  // namespace tesserak::platform
