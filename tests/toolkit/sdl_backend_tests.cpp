@@ -115,7 +115,7 @@ TEST(SdlEvents, InputAfterAWaitIsReadByTheNextPump) {
   backend.pumpEvents(sink);
   for (int round = 0; round < 3; ++round) {
     // A wait that times out, then input arriving before the next pump.
-    backend.waitUntil(backend.now() + 4 * tesserak::platform::kMillisecond);
+    EXPECT_FALSE(backend.waitForInput(backend.now() + 4 * tesserak::platform::kMillisecond)) << "round " << round;
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
     e.motion.windowID = SDL_GetWindowID(backend.window());
@@ -163,7 +163,7 @@ TEST(SdlSignals, ASignalEndsAWaitAndIsReportedAtTheNextPump) {
     _exit(0);
   }
   const auto start = backend.now();
-  backend.waitUntil(start + 10'000 * tesserak::platform::kMillisecond);
+  EXPECT_TRUE(backend.waitForInput(std::nullopt));
   EXPECT_LT(backend.now() - start, 2'000 * tesserak::platform::kMillisecond) << "the signal ended the wait";
   waitpid(child, nullptr, 0);
   try {

@@ -24,7 +24,7 @@ constexpr Nanos kDefaultRefresh = 1'000'000'000 / 60;
 constexpr int kTitleBarAllowance = 40;
 // More damaged rectangles than this are sent as their bounding box.
 constexpr std::size_t kMaxUpdateRects = 32;
-// waitUntil leaves the last part of a wait to an absolute sleep.
+// Without the display connection, the last part of a wait is an absolute sleep.
 constexpr Nanos kSleepMargin = 2 * kMillisecond;
 // Longest wait without the display connection to wait on, where nothing wakes
 // a wait for a signal.
@@ -292,8 +292,8 @@ void SdlBackend::watchEndRequests() {
     ours.sa_flags = SA_RESTART;
     ::sigaction(kEndSignals[i], &ours, &gPreviousAction[i]);
   }
-  displayFd_ = x11::ConnectionFd(window_);
-  if (displayFd_ >= 0) x11::WatchConnection(&SdlBackend::OnDisplayLost);
+  display_ = x11::ConnectionOf(window_);
+  if (display_.fd >= 0) x11::WatchConnection(&SdlBackend::OnDisplayLost);
 }
 
 void SdlBackend::unwatchEndRequests() {
@@ -305,7 +305,7 @@ void SdlBackend::unwatchEndRequests() {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
-  displayFd_ = -1;
+  display_ = {};
   gWatching = nullptr;
 }
 
@@ -615,44 +615,62 @@ void SdlBackend::present(const Frame& frame) {
   updateRects(windowRects);
 }
 
-void SdlBackend::waitUntil(Nanos deadline) {
-  // Wait for input for most of the time; input or a signal ends the wait early.
+// --- Waiting for input ---
+
+bool SdlBackend::waitForInput(std::optional<Nanos> deadline) {
+  if (gEndSignal || inputQueued()) return true;
+  return display_.fd >= 0 ? waitOnConnection(deadline) : waitWithSdl(deadline);
+}
+
+bool SdlBackend::inputQueued() const {
+  return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || x11::EventsQueued(display_);
+}
+
+bool SdlBackend::waitOnConnection(std::optional<Nanos> deadline) {
+  pollfd fds[2] = {{display_.fd, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+  const nfds_t count = wakePipe_[0] >= 0 ? 2 : 1;
   for (;;) {
-    if (gEndSignal) return;
-    const Nanos remaining = deadline - now();
-    if (remaining <= kSleepMargin) break;
-    const auto ms = static_cast<int>((remaining - kSleepMargin / 2) / kMillisecond);
-    if (ms <= 0) break;
-    if (waitForInput(ms)) return;
-  }
-  // The rest to the absolute deadline, so that waits do not add up errors.
-  timespec ts;
-  ts.tv_sec = static_cast<time_t>(deadline / 1'000'000'000);
-  ts.tv_nsec = static_cast<long>(deadline % 1'000'000'000);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    if (gEndSignal) return;
+    timespec timeout{};
+    if (deadline) {
+      const Nanos left = *deadline - now();
+      if (left <= 0) return false;
+      timeout.tv_sec = static_cast<time_t>(left / 1'000'000'000);
+      timeout.tv_nsec = static_cast<long>(left % 1'000'000'000);
+    }
+    const int ready = ::ppoll(fds, count, deadline ? &timeout : nullptr, nullptr);
+    if (ready > 0) {
+      if (fds[1].revents & POLLIN) DrainWakePipe(wakePipe_[0]);
+      return true;  // input, the display closing, or a signal
+    }
+    if (gEndSignal) return true;
   }
 }
 
-bool SdlBackend::waitForInput(int ms) {
-  if (displayFd_ < 0) {
-    // SDL's own wait goes on through a signal, so it is kept short.
-    const int woken = SDL_WaitEventTimeout(nullptr, std::min(ms, kSignalCheckMs));
+bool SdlBackend::waitWithSdl(std::optional<Nanos> deadline) {
+  // SDL's own wait goes on through a signal, so it is kept short; the last
+  // part of a wait sleeps to the absolute deadline.
+  for (;;) {
+    if (gEndSignal) return true;
+    int ms = kSignalCheckMs;
+    if (deadline) {
+      const Nanos left = *deadline - now();
+      if (left <= kSleepMargin) break;
+      ms = std::min(ms, static_cast<int>((left - kSleepMargin / 2) / kMillisecond));
+    }
+    const int woken = SDL_WaitEventTimeout(nullptr, ms);
     // The wait leaves SDL's end-of-poll marker queued; the next poll would
     // stop at it without reading the display, so input that came meanwhile
     // would reach the program only a poll later.
     SDL_FlushEvent(SDL_POLLSENTINEL);
-    return woken == 1;
+    if (woken == 1) return true;
   }
-  // What Xlib has read already goes into SDL's queue; then wait on the
-  // connection and on the signal handler's pipe.
-  SDL_PumpEvents();
-  SDL_FlushEvent(SDL_POLLSENTINEL);
-  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
-  pollfd fds[2] = {{displayFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-  const int ready = ::poll(fds, wakePipe_[0] >= 0 ? 2 : 1, ms);
-  if (fds[1].revents & POLLIN) DrainWakePipe(wakePipe_[0]);
-  return ready != 0;  // input, the display closing, or a signal (EINTR)
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(*deadline / 1'000'000'000);
+  ts.tv_nsec = static_cast<long>(*deadline % 1'000'000'000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    if (gEndSignal) return true;
+  }
+  return false;
 }
 
 }  // namespace tesserak::platform

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/x11_display.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -58,7 +59,7 @@ class SdlBackend : public Backend {
   Nanos now() override;
   Nanos refreshInterval() override { return refresh_; }
   bool pumpEvents(InputSink& sink) override;
-  void waitUntil(Nanos deadline) override;
+  bool waitForInput(std::optional<Nanos> deadline) override;
   void present(const Frame& frame) override;
 
   SDL_Window* window() const { return window_; }
@@ -71,8 +72,12 @@ class SdlBackend : public Backend {
   // Reports a signal that has arrived, if any.
   void reportSignal();
   static void OnDisplayLost();
-  // Waits at most ms for input or a signal; whether one came.
-  bool waitForInput(int ms);
+  // Whether input waits in SDL's queue or in Xlib's, where no wait sees it.
+  bool inputQueued() const;
+  // Waits on the display connection and the signal pipe (X11).
+  bool waitOnConnection(std::optional<Nanos> deadline);
+  // Waits in SDL's own slices, where there is no connection to wait on.
+  bool waitWithSdl(std::optional<Nanos> deadline);
   void toggleFullScreen();
   void windowChanged();
   // Converts a picture rectangle into the window surface and returns it in
@@ -95,7 +100,7 @@ class SdlBackend : public Backend {
   int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
   bool needsFullRedraw_ = true;
   std::uint16_t buttons_ = 0;
-  int displayFd_ = -1;          // the X display connection, when on X11
+  x11::Connection display_;     // the X display connection, when on X11
   int wakePipe_[2] = {-1, -1};  // written by the signal handler
 
   // What the window shows: the screen and colours of the last present, and

@@ -18,11 +18,16 @@ int OnIoError(Display* display) {
 
 }  // namespace
 
-int ConnectionFd(SDL_Window* window) {
+Connection ConnectionOf(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
-  return XConnectionNumber(info.info.x11.display);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  return {info.info.x11.display, XConnectionNumber(info.info.x11.display)};
+}
+
+bool EventsQueued(const Connection& connection) {
+  auto* display = static_cast<Display*>(connection.display);
+  return display && XEventsQueued(display, QueuedAlready) > 0;
 }
 
 void WatchConnection(void (*lost)()) {

@@ -7,9 +7,17 @@ struct SDL_Window;
 
 namespace tesserak::platform::x11 {
 
-// The file descriptor of the window's X display connection; -1 when the
-// window is not on X11.
-int ConnectionFd(SDL_Window* window);
+// The window's X display connection; none (fd -1) when the window is not on X11.
+struct Connection {
+  void* display = nullptr;  // Xlib's Display
+  int fd = -1;
+};
+Connection ConnectionOf(SDL_Window* window);
+
+// Whether Xlib holds events it has already read from the connection (a round
+// trip reads what came before its reply): a wait on the descriptor would not
+// see them. Does no I/O.
+bool EventsQueued(const Connection& connection);
 
 // Calls lost() when an X display connection breaks, from inside the Xlib call
 // that found it; if lost() returns, the previous handler runs (Xlib's own ends
