@@ -24,8 +24,15 @@ namespace {
 using tesserak::platform::kMillisecond;
 using tesserak::platform::Nanos;
 
+// The real backend, with frames as far apart as a test asks.
+class Backend : public tesserak::platform::SdlBackend {
+ public:
+  Nanos refresh = 0;  // 0: the display's
+  Nanos refreshInterval() override { return refresh ? refresh : SdlBackend::refreshInterval(); }
+};
+
 struct Window {
-  tesserak::platform::SdlBackend backend;
+  Backend backend;
   tesserak::platform::KeyQueue keys;
   tesserak::platform::MouseDriver mouse;
   tesserak::platform::InputSink sink{keys, mouse};
@@ -47,22 +54,25 @@ struct Window {
   }
 };
 
-// A pointer motion over the window at (x, y), sent from another connection.
-void SendMotion(::Window window, int x, int y) {
+// A pointer motion, or a press of the left button, over the window at (x, y),
+// sent from another connection.
+void SendPointer(::Window window, int type, int x, int y) {
   Display* other = XOpenDisplay(nullptr);
   ASSERT_NE(other, nullptr);
   XEvent e{};
-  e.xmotion.type = MotionNotify;
-  e.xmotion.display = other;
-  e.xmotion.window = window;
-  e.xmotion.root = DefaultRootWindow(other);
-  e.xmotion.x = x;
-  e.xmotion.y = y;
-  e.xmotion.same_screen = True;
-  XSendEvent(other, window, False, PointerMotionMask, &e);
+  e.xbutton.type = type;
+  e.xbutton.display = other;
+  e.xbutton.window = window;
+  e.xbutton.root = DefaultRootWindow(other);
+  e.xbutton.x = x;
+  e.xbutton.y = y;
+  e.xbutton.same_screen = True;
+  if (type == ButtonPress) e.xbutton.button = Button1;
+  XSendEvent(other, window, False, type == ButtonPress ? ButtonPressMask : PointerMotionMask, &e);
   XSync(other, False);
   XCloseDisplay(other);
 }
+void SendMotion(::Window window, int x, int y) { SendPointer(window, MotionNotify, x, y); }
 
 bool Readable(int fd, int ms) {
   pollfd p{fd, POLLIN, 0};
@@ -114,6 +124,40 @@ TEST(SdlX11Wait, ADeadlineWithNoInputEndsTheWaitThen) {
     const Nanos deadline = w.backend.now() + ms * kMillisecond;
     EXPECT_FALSE(w.backend.waitForInput(deadline));
     EXPECT_GE(w.backend.now(), deadline);
+  }
+}
+
+TEST(SdlX11Wait, MotionAloneIsTakenInAtTheNextFrameAndOtherInputAtOnce) {
+  Window w;
+  if (!w.open()) GTEST_SKIP() << "no X display";
+  w.backend.refresh = 1'000 * kMillisecond;
+  tesserak::platform::Framebuffer screen;
+  tesserak::platform::ColourDac dac;
+  const std::vector<tesserak::platform::Rect> damage;
+  const tesserak::platform::Frame frame{screen, dac, false, 0, 0, damage, true};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const Nanos shown = w.backend.now();  // the next frame is due a refresh after the present begins
+    w.backend.present(frame);
+    // Motion right after a frame waits for the next one, and comes in one go.
+    for (int i = 0; i < 3; ++i) SendMotion(w.id, 300 + 10 * i, 200);
+    const Nanos deadline = shown + 5'000 * kMillisecond;
+    EXPECT_TRUE(w.backend.waitForInput(deadline));
+    EXPECT_GE(w.backend.now(), shown + 1'000 * kMillisecond);
+    EXPECT_LT(w.backend.now(), deadline);
+    EXPECT_TRUE(w.backend.pumpEvents(w.sink));
+    EXPECT_FALSE(w.backend.waitForInput(w.backend.now())) << "all of it came in one pump";
+    w.mouse.query();
+    // A press does not wait for the frame, with motion before it or not.
+    const Nanos pressed = w.backend.now();
+    w.backend.present(frame);
+    if (round == 1) SendMotion(w.id, 330, 200);
+    SendPointer(w.id, ButtonPress, 340, 200);
+    EXPECT_TRUE(w.backend.waitForInput(pressed + 5'000 * kMillisecond));
+    EXPECT_LT(w.backend.now() - pressed, 700 * kMillisecond);
+    EXPECT_TRUE(w.backend.pumpEvents(w.sink));
+    while (w.mouse.statesWaiting()) w.mouse.query();
+    EXPECT_EQ(w.mouse.current().buttons, tesserak::platform::mouse_button::kLeft);
   }
 }
 

@@ -21,6 +21,7 @@ class TimedBackend : public platform::Backend {
   platform::Nanos inputAt = -1;      // a key arrives then
   platform::Nanos mouseAt = -1;      // mouseState arrives then
   platform::MouseState mouseState;
+  std::vector<platform::MouseState> moreMouseStates;  // arrive with mouseState
   int presents = 0;
   int pumps = 0;
   std::vector<platform::Nanos> waits;  // requested wait lengths
@@ -41,6 +42,8 @@ class TimedBackend : public platform::Backend {
     }
     if (mouseAt >= 0 && clock >= mouseAt) {
       sink.mouse.report(mouseState);
+      for (const platform::MouseState& s : moreMouseStates) sink.mouse.report(s);
+      moreMouseStates.clear();
       mouseAt = -1;
       return true;
     }

@@ -15,8 +15,8 @@ constexpr Nanos kDelayChain = 2 * kMillisecond;
 // A present this little past its due time still counts as on time, so that
 // the small lateness of every wake does not stretch the refresh interval.
 constexpr Nanos kPresentSlack = 1 * kMillisecond;
-// Polls in a row that may hold back a due present because input just arrived.
-constexpr int kMaxHeldPresents = 4;
+// Polls in a row that may hold back a due present for input that has arrived.
+constexpr int kMaxHeldPresents = 16;
 
 }  // namespace
 
@@ -140,9 +140,10 @@ void FramePacer::presentIfDue(bool force) {
 }
 
 void FramePacer::presentUnlessInputArrived(bool arrived) {
-  // Input that has just arrived goes to the program first: its next poll
-  // presents the answer in the frame that is due now, not one refresh later.
-  if (!arrived) {
+  // Input that has just arrived goes to the program first, and so do the
+  // mouse states it is still taking: its next polls present the answer in
+  // the frame that is due now, not one refresh later.
+  if (!arrived && !mouse_.statesWaiting()) {
     heldPresents_ = 0;
   } else if (heldPresents_ < kMaxHeldPresents) {
     ++heldPresents_;

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -293,7 +293,27 @@ void SdlBackend::watchEndRequests() {
     ::sigaction(kEndSignals[i], &ours, &gPreviousAction[i]);
   }
   display_ = x11::ConnectionOf(window_);
-  if (display_.fd >= 0) x11::WatchConnection(&SdlBackend::OnDisplayLost);
+  if (display_.fd >= 0) {
+    x11::WatchConnection(&SdlBackend::OnDisplayLost);
+    watchConnection();
+  }
+}
+
+void SdlBackend::watchConnection() {
+  // The connection is watched for new data (edge-triggered): data already
+  // looked at and left for later does not end the next wait again.
+  epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+  epoll_event connection{};
+  connection.events = EPOLLIN | EPOLLET;
+  connection.data.fd = display_.fd;
+  epoll_event pipe{};
+  pipe.events = EPOLLIN;
+  pipe.data.fd = wakePipe_[0];
+  if (epoll_ < 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, display_.fd, &connection) != 0 ||
+      (wakePipe_[0] >= 0 && ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wakePipe_[0], &pipe) != 0)) {
+    if (epoll_ >= 0) ::close(epoll_);
+    epoll_ = -1;
+  }
 }
 
 void SdlBackend::unwatchEndRequests() {
@@ -305,6 +325,8 @@ void SdlBackend::unwatchEndRequests() {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
+  if (epoll_ >= 0) ::close(epoll_);
+  epoll_ = -1;
   display_ = {};
   gWatching = nullptr;
 }
@@ -586,6 +608,7 @@ void SdlBackend::redrawAll() {
 
 void SdlBackend::present(const Frame& frame) {
   if (!window_) return;
+  lastPresentAt_ = now();
   const bool hadPointer = shownScreen_ && pointerDrawn_;
   const Rect oldPointer = PointerRect(pointerDrawnX_, pointerDrawnY_);
   shownScreen_ = &frame.screen;
@@ -619,30 +642,60 @@ void SdlBackend::present(const Frame& frame) {
 
 bool SdlBackend::waitForInput(std::optional<Nanos> deadline) {
   if (gEndSignal || inputQueued()) return true;
-  return display_.fd >= 0 ? waitOnConnection(deadline) : waitWithSdl(deadline);
+  return epoll_ >= 0 ? waitOnConnection(deadline) : waitWithSdl(deadline);
 }
 
 bool SdlBackend::inputQueued() const {
   return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || x11::EventsQueued(display_);
 }
 
+namespace {
+
+// epoll_wait to the nanosecond where the kernel has epoll_pwait2; a timeout
+// below zero waits without one.
+int WaitForEvents(int epoll, epoll_event* events, int count, Nanos timeout) {
+  static bool precise = true;
+  if (precise) {
+    timespec ts{static_cast<time_t>(timeout / 1'000'000'000), static_cast<long>(timeout % 1'000'000'000)};
+    const int n = ::epoll_pwait2(epoll, events, count, timeout < 0 ? nullptr : &ts, nullptr);
+    if (n >= 0 || errno != ENOSYS) return n;
+    precise = false;
+  }
+  const int ms = timeout < 0 ? -1 : static_cast<int>((timeout + kMillisecond - 1) / kMillisecond);
+  return ::epoll_wait(epoll, events, count, ms);
+}
+
+}  // namespace
+
 bool SdlBackend::waitOnConnection(std::optional<Nanos> deadline) {
-  pollfd fds[2] = {{display_.fd, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-  const nfds_t count = wakePipe_[0] >= 0 ? 2 : 1;
+  // Pointer motion alone shows first in the next frame: it is left unread
+  // until then and taken in with what follows in one pump, unless other
+  // input comes first. Anything else ends the wait at once.
+  std::optional<Nanos> motionDue;
   for (;;) {
-    timespec timeout{};
-    if (deadline) {
-      const Nanos left = *deadline - now();
-      if (left <= 0) return false;
-      timeout.tv_sec = static_cast<time_t>(left / 1'000'000'000);
-      timeout.tv_nsec = static_cast<long>(left % 1'000'000'000);
+    // A round trip of ours (a present) may have read what woke us.
+    if (inputQueued()) return true;
+    std::optional<Nanos> until = deadline;
+    if (motionDue && (!until || *motionDue < *until)) until = motionDue;
+    const Nanos t = now();
+    if (until && t >= *until) return motionDue.has_value();
+    epoll_event events[2];
+    const int n = WaitForEvents(epoll_, events, 2, until ? *until - t : -1);
+    if (n < 0 && gEndSignal) return true;
+    for (int i = 0; i < n; ++i) {
+      if (events[i].data.fd != display_.fd) {
+        DrainWakePipe(wakePipe_[0]);
+        return true;  // a signal
+      }
+      if (events[i].events & (EPOLLERR | EPOLLHUP)) return true;  // the display closing
+      switch (x11::PeekUnread(display_)) {
+        case x11::Unread::kOther: return true;
+        case x11::Unread::kMotionOnly:
+          if (!motionDue) motionDue = lastPresentAt_ + refreshInterval();
+          break;
+        case x11::Unread::kNothing: break;
+      }
     }
-    const int ready = ::ppoll(fds, count, deadline ? &timeout : nullptr, nullptr);
-    if (ready > 0) {
-      if (fds[1].revents & POLLIN) DrainWakePipe(wakePipe_[0]);
-      return true;  // input, the display closing, or a signal
-    }
-    if (gEndSignal) return true;
   }
 }
 

@@ -74,6 +74,7 @@ class SdlBackend : public Backend {
   static void OnDisplayLost();
   // Whether input waits in SDL's queue or in Xlib's, where no wait sees it.
   bool inputQueued() const;
+  void watchConnection();
   // Waits on the display connection and the signal pipe (X11).
   bool waitOnConnection(std::optional<Nanos> deadline);
   // Waits in SDL's own slices, where there is no connection to wait on.
@@ -101,6 +102,8 @@ class SdlBackend : public Backend {
   bool needsFullRedraw_ = true;
   std::uint16_t buttons_ = 0;
   x11::Connection display_;     // the X display connection, when on X11
+  int epoll_ = -1;              // watches it and the signal pipe
+  Nanos lastPresentAt_ = 0;
   int wakePipe_[2] = {-1, -1};  // written by the signal handler
 
   // What the window shows: the screen and colours of the last present, and
