@@ -137,6 +137,16 @@ std::uint16_t ButtonBit(std::uint8_t button) {
   return 0;
 }
 
+// What SDL would do at start-up or on input for features the window does not
+// use, turned off.
+void SetLeanStartHints() {
+  // A press grabs the pointer and a release lets it go, each with a round trip
+  // to the X server before the press reaches us. X holds the pointer for the
+  // window while a button is down anyway, so a drag that leaves the window
+  // still ends in our window's release.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+}
+
 }  // namespace
 
 KeyPress MapKeyDown(std::int32_t key, std::uint16_t mod) {
@@ -223,6 +233,7 @@ bool SdlBackend::open(std::string& error) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // Signals are ours to report (SDL would make SIGINT and SIGTERM a quit event).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SetLeanStartHints();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
