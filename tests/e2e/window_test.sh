@@ -86,6 +86,11 @@ xdotool type --delay 20 'Hi 7'
 xdotool key Return
 wait_for "the typed text" reported "text Hi 7"
 
+# Dead keys compose the accented letters of code page 437 (é is 130, ü 129).
+press_and_release 380 305
+xdotool key --delay 20 dead_acute e dead_diaeresis u Return
+wait_for "the composed letters" env LC_ALL=C grep -aqx -- "text "$'\x82\x81' "$work/out"
+
 # Keys in the main loop: Up is 0 and 72, Ctrl+B is 2.
 xdotool key Up ctrl+b
 wait_for "the key codes" grep -qz $'key 0\nkey 72\nkey 2\n' "$work/out"

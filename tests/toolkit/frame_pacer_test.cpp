@@ -25,6 +25,7 @@ struct PacerRig {
 
   PacerRig() {
     pacer.start();
+    pacer.flush();  // the program's first picture
     backend.presents = 0;
     backend.presentTimes.clear();
     backend.shownAtOneOne.clear();
@@ -224,6 +225,7 @@ TEST(FramePacer, ABusyProgramIsPumpedOnceARefresh) {
 
 TEST(FramePacer, APresentDueEndsTheWait) {
   PacerRig rig;
+  rig.backend.clock += rig.backend.refreshInterval();
   rig.draw(1, 1, 4);
   rig.keyWaiting();  // presented at once: nothing was presented for a refresh
   ASSERT_EQ(rig.backend.presents, 1);

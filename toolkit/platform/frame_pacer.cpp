@@ -27,9 +27,8 @@ FramePacer::FramePacer(Backend& backend, Framebuffer& screen, const ColourDac& d
 void FramePacer::start() {
   presenting_ = true;
   mayPump_ = true;
-  presentIfDue(true);
-  // The cleared screen is no frame of the program's own: its first picture
-  // is shown as soon as it polls, not a refresh later.
+  // The cleared screen is no frame of the program's own: it is not shown, and
+  // the program's first picture is, as soon as it polls.
   lastPresent_ = backend_.now() - backend_.refreshInterval();
 }
 

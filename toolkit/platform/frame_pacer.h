@@ -25,8 +25,8 @@ class FramePacer {
   // and the mouse pointer) and where the backend's input goes.
   FramePacer(Backend& backend, Framebuffer& screen, const ColourDac& dac, KeyQueue& keys, MouseDriver& mouse);
 
-  // Graphics mode entered: the cleared screen is presented at once, and does
-  // not count against the refresh interval.
+  // Graphics mode entered. The cleared screen is not presented: the
+  // program's first picture is, at its first poll.
   void start();
   // Graphics mode left: what changed is presented, then nothing more.
   void stop();

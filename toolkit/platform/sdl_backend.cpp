@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "codepage/codepage.h"
 #include "platform/pointer.h"
@@ -147,6 +149,25 @@ void SetLeanStartHints() {
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
 }
 
+// Starts SDL's video with X's input method on the compose table of the "C"
+// locale. For a UTF-8 locale X reads the table of the whole of Unicode, about
+// 16 ms of parsing at every start, for text of which the window keeps only
+// code page 437. Every accented letter of code page 437 keeps its dead-key and
+// compose sequences in the Latin-1 table of "C", and a key that types a
+// character directly types the same in any locale.
+bool StartVideo() {
+  const char* given = std::getenv("LC_ALL");
+  const std::optional<std::string> saved = given ? std::optional<std::string>(given) : std::nullopt;
+  ::setenv("LC_ALL", "C", 1);
+  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (saved) {
+    ::setenv("LC_ALL", saved->c_str(), 1);
+  } else {
+    ::unsetenv("LC_ALL");
+  }
+  return started;
+}
+
 }  // namespace
 
 KeyPress MapKeyDown(std::int32_t key, std::uint16_t mod) {
@@ -234,7 +255,8 @@ bool SdlBackend::open(std::string& error) {
   // Signals are ours to report (SDL would make SIGINT and SIGTERM a quit event).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SetLeanStartHints();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  const bool started = StartVideo();
+  if (!started) {
     error = SDL_GetError();
     return false;
   }
@@ -279,8 +301,8 @@ bool SdlBackend::open(std::string& error) {
   pointerDrawn_ = false;
   shownScreen_ = nullptr;
   shownDac_ = nullptr;
+  // Nothing is drawn yet: the first present fills the new framebuffer once.
   windowChanged();
-  redrawAll();
   watchEndRequests();
   return true;
 }
@@ -596,6 +618,24 @@ void SdlBackend::drawPointer(int px, int py) {
   }
 }
 
+void SdlBackend::fillBorder() {
+  // Black around the picture; all of it when there is no picture yet.
+  const std::uint32_t black = SDL_MapRGB(surface_->format, 0, 0, 0);
+  if (!shownScreen_) {
+    SDL_FillRect(surface_, nullptr, black);
+    return;
+  }
+  const int w = kScreenWidth * layout_.scale, h = kScreenHeight * layout_.scale;
+  const int x = layout_.offsetX, y = layout_.offsetY;
+  const SDL_Rect border[] = {{0, 0, surface_->w, y},
+                             {0, y + h, surface_->w, surface_->h - y - h},
+                             {0, y, x, h},
+                             {x + w, y, surface_->w - x - w, h}};
+  for (const SDL_Rect& r : border) {
+    if (r.w > 0 && r.h > 0) SDL_FillRect(surface_, &r, black);
+  }
+}
+
 void SdlBackend::redrawAll() {
   if (!window_) return;
   if (!surface_) {
@@ -607,7 +647,7 @@ void SdlBackend::redrawAll() {
   needsFullRedraw_ = false;
   pointerDrawn_ = false;
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
-  SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+  fillBorder();
   if (shownScreen_) {
     std::vector<int> ignored;
     convert(Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1}, ignored);

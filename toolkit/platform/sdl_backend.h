@@ -89,6 +89,7 @@ class SdlBackend : public Backend {
   void redrawPointer(bool show, int px, int py);
   void updateRects(const std::vector<int>& windowRects);
   bool insideWindow(int wx, int wy) const;
+  void fillBorder();
   void redrawAll();
   void loadPalette(const ColourDac& dac);
 
