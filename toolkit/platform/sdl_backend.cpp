@@ -28,6 +28,9 @@ constexpr int kTitleBarAllowance = 40;
 constexpr std::size_t kMaxUpdateRects = 32;
 // Without the display connection, the last part of a wait is an absolute sleep.
 constexpr Nanos kSleepMargin = 2 * kMillisecond;
+// Pointer motion left for the next frame is taken in this long before the
+// frame is due, so that the program has answered it when the present comes.
+constexpr Nanos kMotionLead = kMillisecond / 2;
 // Longest wait without the display connection to wait on, where nothing wakes
 // a wait for a signal.
 constexpr int kSignalCheckMs = 50;
@@ -720,8 +723,8 @@ int WaitForEvents(int epoll, epoll_event* events, int count, Nanos timeout) {
 
 bool SdlBackend::waitOnConnection(std::optional<Nanos> deadline) {
   // Pointer motion alone shows first in the next frame: it is left unread
-  // until then and taken in with what follows in one pump, unless other
-  // input comes first. Anything else ends the wait at once.
+  // until just before then and taken in with what follows in one pump,
+  // unless other input comes first. Anything else ends the wait at once.
   std::optional<Nanos> motionDue;
   for (;;) {
     // A round trip of ours (a present) may have read what woke us.
@@ -732,7 +735,11 @@ bool SdlBackend::waitOnConnection(std::optional<Nanos> deadline) {
     if (until && t >= *until) return motionDue.has_value();
     epoll_event events[2];
     const int n = WaitForEvents(epoll_, events, 2, until ? *until - t : -1);
-    if (n < 0 && gEndSignal) return true;
+    // A signal of ours ends the wait; another one starts it again.
+    if (n < 0) {
+      if (gEndSignal || errno != EINTR) return true;
+      continue;
+    }
     for (int i = 0; i < n; ++i) {
       if (events[i].data.fd != display_.fd) {
         DrainWakePipe(wakePipe_[0]);
@@ -742,7 +749,7 @@ bool SdlBackend::waitOnConnection(std::optional<Nanos> deadline) {
       switch (x11::PeekUnread(display_)) {
         case x11::Unread::kOther: return true;
         case x11::Unread::kMotionOnly:
-          if (!motionDue) motionDue = lastPresentAt_ + refreshInterval();
+          if (!motionDue) motionDue = lastPresentAt_ + refreshInterval() - kMotionLead;
           break;
         case x11::Unread::kNothing: break;
       }
