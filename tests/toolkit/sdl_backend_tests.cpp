@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/sdl_backend.h"
+#include "tests/toolkit/signal_later.h"
 #include "platform/x11_display.h"
 
 namespace {
@@ -157,14 +158,8 @@ TEST(SdlSignals, ASignalEndsAWaitAndIsReportedAtTheNextPump) {
   tesserak::platform::InputSink sink{keys, mouse};
   backend.pumpEvents(sink);
 
-  const pid_t child = fork();
+  const pid_t child = tesserak::testing::SignalThisProcessSoon(SIGTERM);
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    const timespec pause{0, 100'000'000};
-    nanosleep(&pause, nullptr);
-    kill(getppid(), SIGTERM);
-    _exit(0);
-  }
   const auto start = backend.now();
   EXPECT_TRUE(backend.waitForInput(std::nullopt));
   EXPECT_LT(backend.now() - start, 2'000 * tesserak::platform::kMillisecond) << "the signal ended the wait";

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/sdl_backend.h"
+#include "tests/toolkit/signal_later.h"
 
 // After our headers: Xlib's macros would clash with them.
 #include <SDL_syswm.h>
@@ -167,14 +168,8 @@ TEST(SdlX11Wait, ASignalEndsAWaitWithoutADeadline) {
   if (!w.open()) GTEST_SKIP() << "no X display";
   int reported = 0;
   w.backend.setTerminateHandler([&](const tesserak::platform::TerminateRequest&) { ++reported; });
-  const pid_t child = fork();
+  const pid_t child = tesserak::testing::SignalThisProcessSoon(SIGHUP);
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    const timespec pause{0, 100'000'000};
-    nanosleep(&pause, nullptr);
-    kill(getppid(), SIGHUP);
-    _exit(0);
-  }
   EXPECT_TRUE(w.backend.waitForInput(std::nullopt));
   waitpid(child, nullptr, 0);
   w.backend.pumpEvents(w.sink);
