@@ -1,11 +1,9 @@
 #include "converter/converter.h"
 
 #include <algorithm>
-#include <array>
-#include <istream>
-#include <limits>
-#include <ostream>
+#include <string>
 
+#include "converter/console.h"
 #include "converter/ico_decoder.h"
 #include "iconfile/icon_codec.h"
 
@@ -42,25 +40,13 @@ int HexDigit(char c) {
   return -1;
 }
 
-// One line of input, of which only the first kMaxAnswerLength characters are
-// kept: the rest is passed over as it comes. None at the end of the input.
-std::optional<std::string> ReadAnswer(std::istream& in) {
-  std::array<char, kMaxAnswerLength + 1> kept;
-  in.getline(kept.data(), static_cast<std::streamsize>(kept.size()));
-  const auto got = static_cast<std::size_t>(in.gcount());
-  if (in.bad() || (got == 0 && in.eof())) return std::nullopt;
-  if (!in.fail()) {
-    // The line end, when there was one, is counted but not stored.
-    return std::string(kept.data(), in.eof() ? got : got - 1);
-  }
-  // Full before the line ended.
-  in.clear();
-  in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-  return std::string(kept.data(), got);
+void WriteLine(Console& out, std::string_view line) {
+  out.write(line);
+  out.write("\n");
 }
 
-int Finish(std::ostream& out, int code, std::string_view line) {
-  out << line << '\n';
+int Finish(Console& out, int code, std::string_view line) {
+  WriteLine(out, line);
   out.flush();
   return code;
 }
@@ -103,11 +89,10 @@ std::string ColourCountText(std::uint16_t bits) {
   return std::to_string(std::uint64_t{1} << bits);
 }
 
-int RunConverter(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                 iconfile::FileOps& fileOps) {
-  for (const char* line : kBanner) out << line << '\n';
+int RunConverter(const std::vector<std::string>& args, Console& out, iconfile::FileOps& fileOps) {
+  for (const char* line : kBanner) WriteLine(out, line);
   if (args.empty()) {
-    for (const char* line : kUsage) out << line << '\n';
+    for (const char* line : kUsage) WriteLine(out, line);
     out.flush();
     return kExitUsage;
   }
@@ -128,18 +113,19 @@ int RunConverter(const std::vector<std::string>& args, std::istream& in, std::os
 
   std::uint32_t index = 1;
   if (header->count > 1) {
+    const std::string count = std::to_string(header->count);
     if (args.size() >= 2) {
       const std::optional<std::uint32_t> chosen = ParseIconIndex(args[1], header->count);
       if (!chosen) return Finish(out, kExitBadIndex, "Invalid input for icon index number - " + args[1]);
       index = *chosen;
     } else {
-      out << "There are " << header->count << " icons in " << inputName << '\n';
+      WriteLine(out, "There are " + count + " icons in " + inputName);
       for (;;) {
-        out << "Please specify which icon you want to convert (1-" << header->count << "): ";
+        out.write("Please specify which icon you want to convert (1-" + count + "): ");
         out.flush();
-        const std::optional<std::string> answer = ReadAnswer(in);
+        const std::optional<std::string> answer = out.readLine(kMaxAnswerLength);
         if (!answer) {
-          out << '\n';
+          out.write("\n");
           return Finish(out, kExitBadIndex, "Error: No icon index given.");
         }
         if (const std::optional<std::uint32_t> chosen = ParseIconIndex(*answer, header->count)) {
@@ -147,14 +133,16 @@ int RunConverter(const std::vector<std::string>& args, std::istream& in, std::os
           break;
         }
       }
-      out << '\n';
+      out.write("\n");
     }
   }
 
   const std::optional<ImageDescription> image = DescribeImage(file, index);
   if (!image) return Finish(out, kExitDamaged, damaged);
-  out << "Size:  " << static_cast<int>(image->width) << " x " << static_cast<int>(image->height) << '\n';
-  out << "Color: " << image->bitCount << " bit (" << ColourCountText(image->bitCount) << " colors)\n\n";
+  WriteLine(out, "Size:  " + std::to_string(static_cast<int>(image->width)) + " x " +
+                     std::to_string(static_cast<int>(image->height)));
+  WriteLine(out, "Color: " + std::to_string(image->bitCount) + " bit (" + ColourCountText(image->bitCount) + " colors)");
+  out.write("\n");
   if (!IsSupported(*image)) return Finish(out, kExitUnsupported, "Error: Invalid or unsupported Windows icon format.");
 
   const std::optional<iconfile::IconCells> cells = DecodeImage(file, *image);

@@ -14,6 +14,8 @@
 
 namespace tesserak::converter {
 
+class Console;
+
 enum ExitCode : int {
   kExitConverted = 0,
   kExitCannotOpen = 1,
@@ -40,6 +42,10 @@ std::string OutputNameFor(std::string_view input);
 std::string ColourCountText(std::uint16_t bits);
 
 // The run, with the arguments after the program name; returns the exit code.
+// Its text is flushed to the console at each prompt and before it returns.
+int RunConverter(const std::vector<std::string>& args, Console& console,
+                 iconfile::FileOps& fileOps = iconfile::SystemFileOps());
+// The same over streams (converter/stream_console.cpp).
 int RunConverter(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                  iconfile::FileOps& fileOps = iconfile::SystemFileOps());
 

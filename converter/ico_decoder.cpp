@@ -37,10 +37,9 @@ bool Holds(FileBytes file, std::uint64_t at, std::uint64_t size) { return at <= 
 
 int Side(std::uint8_t stored) { return stored == 0 ? 256 : stored; }
 
-// The reduction table's level for one component: the quantised level, lowered
-// by 21 until the table's column holds it.
-int ComponentLevel(int component, int column) {
-  int level = QuantiseComponent(component / 4);
+// The reduction table's level for one component at a quantised level: that
+// level, lowered by 21 until the table's column holds it.
+constexpr int TableLevel(int level, int column) {
   for (;;) {
     for (const auto& entry : kReductionTable) {
       if (entry[column] == level) return level;
@@ -48,6 +47,27 @@ int ComponentLevel(int component, int column) {
     level -= 21;
   }
 }
+
+// The colour for the quantised levels of red, green and blue (0 to 3 for 0,
+// 21, 42 and 63): the one whose table levels are theirs, or 0.
+constexpr auto kColourOfLevels = [] {
+  std::array<std::array<std::array<std::int8_t, 4>, 4>, 4> colours{};
+  for (int r = 0; r < 4; ++r) {
+    for (int g = 0; g < 4; ++g) {
+      for (int b = 0; b < 4; ++b) {
+        const std::array<int, 3> levels = {TableLevel(21 * r, 0), TableLevel(21 * g, 1), TableLevel(21 * b, 2)};
+        for (std::size_t colour = 0; colour < kReductionTable.size(); ++colour) {
+          if (kReductionTable[colour] == levels) {
+            colours[static_cast<std::size_t>(r)][static_cast<std::size_t>(g)][static_cast<std::size_t>(b)] =
+                static_cast<std::int8_t>(colour);
+            break;
+          }
+        }
+      }
+    }
+  }
+  return colours;
+}();
 
 }  // namespace
 
@@ -82,11 +102,8 @@ int QuantiseComponent(int v) {
 }
 
 int ColourFromRgb(int red, int green, int blue) {
-  const std::array<int, 3> levels = {ComponentLevel(red, 0), ComponentLevel(green, 1), ComponentLevel(blue, 2)};
-  for (std::size_t colour = 0; colour < kReductionTable.size(); ++colour) {
-    if (kReductionTable[colour] == levels) return static_cast<int>(colour);
-  }
-  return 0;
+  const auto level = [](int component) { return static_cast<std::size_t>(QuantiseComponent(component / 4) / 21); };
+  return kColourOfLevels[level(red)][level(green)][level(blue)];
 }
 
 DirectMap FindDirectMap(std::span<const std::uint8_t, 64> palette) {

@@ -442,13 +442,12 @@ int Startup(Nanos mainAt) {
   backend.onPresent = [&](const platform::Frame& frame, Nanos) {
     if (frame.pointerVisible && platform.keys().empty()) platform.keys().push(27);
   };
-  if (editor.Run({}, std::cerr, std::cin) != 0 || backend.presentSpans.size() < 2) return 1;
-  const auto& cleared = backend.presentSpans[0];
-  const auto& full = backend.presentSpans[1];
+  if (editor.Run({}, std::cerr, std::cin) != 0 || backend.presentSpans.empty()) return 1;
+  // The first present is the full frame: entering graphics mode presents nothing.
+  const auto& full = backend.presentSpans[0];
   std::printf("main_to_open %.2f ms\n", Ms(backend.openStart - mainAt));
   std::printf("open %.2f ms\n", Ms(backend.openEnd - backend.openStart));
-  std::printf("cleared_screen_present %.2f ms\n", Ms(cleared.second - cleared.first));
-  std::printf("drawing %.2f ms\n", Ms(full.first - cleared.second));
+  std::printf("drawing %.2f ms\n", Ms(full.first - backend.openEnd));
   std::printf("full_frame_present %.2f ms\n", Ms(full.second - full.first));
   std::printf("main_to_full_frame %.2f ms\n", Ms(full.second - mainAt));
   return 0;

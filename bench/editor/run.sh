@@ -127,7 +127,7 @@ echo "| 4b. message box left alone, 33 x 100 ms: 3.3 s | +- 5% | $(timing messag
 echo "| 4c. press animation of a toolbar button: 333 ms | +- 5% | $(timing press_animation)s (worst $(worst press_animation 0.333)%) |"
 echo "| 5a. start-up to the window mapped, median of 10 | - | $(start mapped_median) ms |"
 echo "| 5b. start-up to the first full frame, median of 10 | <= 40 ms | $(start frame_median) ms |"
-echo "| 5c. inside the process (median of 5): main to opening the display; SDL's start, the window and its first fill; presenting the cleared screen; drawing the editor; presenting the full frame | - | $(inside main_to_open) + $(inside open) + $(inside cleared_screen_present) + $(inside drawing) + $(inside full_frame_present) ms |"
+echo "| 5c. inside the process (median of 5): main to opening the display; SDL's start and the window; drawing the editor; presenting the full frame | - | $(inside main_to_open) + $(inside open) + $(inside drawing) + $(inside full_frame_present) ms |"
 echo "| 5d. a program that only loads SDL2 and its libraries, median of 100 | - | ${floor} ms |"
 echo "| 5e. peak RSS of tesserak (VmHWM, after 1 and 2) | <= 20 MiB | ${peak} MiB |"
 ROWS_ONLY=1 "$root/bench/converter/run.sh" "$build"

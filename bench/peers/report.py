@@ -149,11 +149,13 @@ goals = [
     ("3a. start-up to the first full frame (median of 10)", "<= 40 ms", f"{startup['frame_median']:.1f} ms",
      startup["frame_median"] <= 40),
     ("3b. window mapped, against the floor's in the same run", "<= 1.20x", *against_floor("mapped_ms", " ms", 1.2)),
-    (f"4a. move reaching the backend to the present showing it, p99 ({latency['drag_rate']:.0f} moves/s, "
-     f"{latency['events_measured']:.0f} moves)", "<= 16.7 ms", f"{latency['paint_p99']:.2f} ms",
-     latency["paint_p99"] <= 16.7),
-    (f"4b. isolated click (press reaching the backend) to its first present, p99 ({clicks['clicks_measured']:.0f} clicks)",
-     "<= 2 ms", f"{clicks['click_p99']:.2f} ms", clicks["click_p99"] <= 2),
+    # From the XTest send: pointer motion alone is taken in when the next
+    # present is due, so its arrival at the backend says little.
+    (f"4a. move sent (XTest) to the present showing it, p99 ({latency['drag_rate']:.0f} moves/s, "
+     f"{latency['events_measured']:.0f} moves)", "<= 16.7 ms", f"{latency['sent_to_paint_p99']:.2f} ms",
+     latency["sent_to_paint_p99"] <= 16.7),
+    (f"4b. isolated click sent (XTest) to its first present, p99 ({clicks['clicks_measured']:.0f} clicks)",
+     "<= 2 ms", f"{clicks['sent_to_shown_p99']:.2f} ms", clicks["sent_to_shown_p99"] <= 2),
     ("5a. ico2tes against icotool -x, files on disk", "<= 0.75x",
      f"{converter['disk']['ico2tes'] / converter['disk']['icotool']:.2f}x "
      f"({converter['disk']['ico2tes']:.2f} ms / {converter['disk']['icotool']:.2f} ms)",
@@ -177,11 +179,11 @@ for label, target, measured, ok, *straddles in goals:
         verdict += ", runs on both sides"
     print(f"| {label} | {target} | {measured} | {verdict} |")
 print()
-print(f"Also: move to present p50 / max {latency['paint_p50']:.2f} / {latency['paint_max']:.2f} ms, from the XTest "
-      f"send p99 {latency['sent_to_paint_p99']:.2f} ms; click to present p50 / max {clicks['click_p50']:.2f} / "
-      f"{clicks['click_max']:.2f} ms, from the XTest send p50 / p99 {clicks['sent_to_shown_p50']:.2f} / "
-      f"{clicks['sent_to_shown_p99']:.2f} ms; window mapped in startup_probe's 10 starts "
-      f"{startup['mapped_median']:.1f} ms.")
+print(f"Also: move sent to present p50 / max {latency['sent_to_paint_p50']:.2f} / {latency['sent_to_paint_max']:.2f} ms, "
+      f"from the move reaching the backend p50 / p99 {latency['paint_p50']:.2f} / {latency['paint_p99']:.2f} ms; "
+      f"click sent to present p50 / max {clicks['sent_to_shown_p50']:.2f} / {clicks['sent_to_shown_max']:.2f} ms, "
+      f"from the press reaching the backend p50 / p99 {clicks['click_p50']:.2f} / {clicks['click_p99']:.2f} ms; "
+      f"window mapped in startup_probe's 10 starts {startup['mapped_median']:.1f} ms.")
 
 # Where the system calls go: every run's summaries added up.
 for p in ["tesserak", "floor"]:

@@ -12,6 +12,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <sstream>
+
+#include "converter/converter.h"
 #include "iconfile/icon_codec.h"
 #include "tests/converter/ico_writer.h"
 
@@ -108,6 +111,102 @@ TEST(Ico2tesProgram, ALongAnswerFitsInLittleMemory) {
   EXPECT_NE(log.find("Conversion completed - " + (dir / "three.TES").string()), std::string::npos) << log;
   fs::remove_all(dir);
 #endif
+}
+
+// What one run printed and how it ended.
+struct Outcome {
+  std::string console;
+  int code = -1;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+// The program with the arguments and the standard input given.
+Outcome RunProgram(const std::vector<std::string>& args, const std::string& input, const fs::path& dir) {
+  std::ofstream(dir / "stdin", std::ios::binary) << input;
+  const pid_t child = ::fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    const int in = ::open((dir / "stdin").c_str(), O_RDONLY);
+    const int out = ::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0) ::_exit(120);
+    std::vector<char*> argv{const_cast<char*>(ICO2TES_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(ICO2TES_PATH, argv.data());
+    ::_exit(121);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::ifstream out(dir / "stdout", std::ios::binary);
+  return {{std::istreambuf_iterator<char>(out), {}}, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// The same run in-process, over string streams.
+Outcome RunInProcess(const std::vector<std::string>& args, const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  const int code = tesserak::converter::RunConverter(args, in, out);
+  return {out.str(), code};
+}
+
+// The program's console through its own file descriptors is the run's, byte
+// for byte, with every exit code, prompt and answer.
+TEST(Ico2tesProgram, PrintsWhatTheRunPrints) {
+  std::string pattern = (fs::temp_directory_path() / "tesserak-ico2tes-bin-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  using tesserak::testing::BuildIco;
+  using tesserak::testing::IcoImage;
+  const auto put = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return (dir / name).string();
+  };
+  const auto plain = [](int side, int bits) {
+    return IcoImage{side, side, bits, tesserak::testing::StandardPalette(), [](int x, int y) { return (x + y) % 16; }};
+  };
+  const std::string one = put("one.ico", BuildIco({plain(16, 4)}));
+  const std::string three = put("three.ico", BuildIco({plain(8, 4), plain(16, 8), plain(24, 4)}));
+  const std::string large = put("large.ico", BuildIco({plain(48, 4)}));
+  std::vector<std::uint8_t> cursor = BuildIco({plain(16, 4)});
+  cursor[2] = 2;
+  const std::string notIcon = put("cursor.cur", cursor);
+  std::vector<std::uint8_t> cut = BuildIco({plain(16, 4)});
+  cut.resize(cut.size() / 2);
+  const std::string damaged = put("cut.ico", cut);
+  fs::create_directory(dir / "taken.TES");
+  const std::string taken = put("taken.ico", BuildIco({plain(16, 4)}));
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {{}, "", 255},
+      {{one}, "", 0},
+      {{one, "7", "more"}, "", 0},
+      {{(dir / "none.ico").string()}, "", 1},
+      {{std::string(9000, 'n') + ".ico"}, "", 1},
+      {{notIcon}, "", 253},
+      {{three, "0"}, "", 254},
+      {{three, "$3"}, "", 0},
+      {{three}, "\nabc\n9\n2 \n2\n", 0},
+      {{three}, std::string(300, ' ') + "2\n1\n", 0},
+      {{three}, "9\n", 254},
+      {{three}, "", 254},
+      {{three}, "3", 0},
+      {{large}, "", 2},
+      {{damaged}, "", 4},
+      {{taken}, "", 3},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.args.empty() ? "(none)" : c.args[0].substr(0, 80) + (c.args.size() > 1 ? " " + c.args[1] : "");
+    SCOPED_TRACE(name + " / input \"" + c.input.substr(0, 20) + "\"");
+    const Outcome program = RunProgram(c.args, c.input, dir);
+    EXPECT_EQ(program.code, c.code);
+    EXPECT_EQ(program, RunInProcess(c.args, c.input)) << program.console;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

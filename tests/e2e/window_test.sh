@@ -86,6 +86,11 @@ xdotool type --delay 20 'Hi 7'
 xdotool key Return
 wait_for "the typed text" reported "text Hi 7"
 
+# Dead keys compose the accented letters of code page 437 (é is 130, ü 129).
+press_and_release 380 305
+xdotool key --delay 20 dead_acute e dead_diaeresis u Return
+wait_for "the composed letters" env LC_ALL=C grep -aqx -- "text "$'\x82\x81' "$work/out"
+
 # Keys in the main loop: Up is 0 and 72, Ctrl+B is 2.
 xdotool key Up ctrl+b
 wait_for "the key codes" grep -qz $'key 0\nkey 72\nkey 2\n' "$work/out"
@@ -103,6 +108,17 @@ expected=""
 for ((i = 0; i < ${#drag[@]}; i += 2)); do expected+="drag ${drag[i]} ${drag[i + 1]}"$'\n'; done
 got=$(sed -n '/^click 500 400$/,/^release 535 435$/p' "$work/out" | grep '^drag ' || true)
 [[ "$got"$'\n' == "$expected" ]] || fail "the drag was seen as: $(echo $got)"
+
+# A drag that leaves the window: its position stops at the screen's edge, the
+# release outside the window ends it, and the next click is an ordinary one.
+xdotool mousemove --window "$win" $(at 600 420) mousedown 1
+wait_for "the press at 600 420" reported "click 600 420"
+xdotool mousemove --window "$win" $(at 620 420) mousemove --window "$win" $((1280 + 30)) $(at 0 420 | cut -d' ' -f2)
+wait_for "the drag to the window's edge" reported "drag 639 420"
+xdotool mouseup 1
+wait_for "the release outside the window" reported "release 639 420"
+click 580 440
+wait_for "the release after a click" reported "release 580 440"
 
 # A resized window keeps an integer scale, centred on black: 1000 x 800 is 1x at (180, 160).
 xdotool windowsize "$win" 1000 800

@@ -2,7 +2,9 @@
 // come, how delays keep their time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "platform/frame_pacer.h"
 #include "tests/toolkit/timed_backend.h"
@@ -23,6 +25,7 @@ struct PacerRig {
 
   PacerRig() {
     pacer.start();
+    pacer.flush();  // the program's first picture
     backend.presents = 0;
     backend.presentTimes.clear();
     backend.shownAtOneOne.clear();
@@ -33,11 +36,11 @@ struct PacerRig {
     screen.set(x, y, static_cast<std::uint8_t>(colour));
   }
   bool keyWaiting() {
-    pacer.poll();
+    pacer.poll(FramePacer::Asks::kKey);
     return !keys.empty();
   }
   MouseState queryMouse() {
-    pacer.poll();
+    pacer.poll(FramePacer::Asks::kMouse);
     return mouse.query();
   }
   Nanos elapsedOf(const std::function<void()>& run) {
@@ -98,15 +101,16 @@ TEST(FramePacer, SpinningPollsWaitForInputAndWakeWhenItArrives) {
 
 TEST(FramePacer, PresentsOnlyChangesAtMostOncePerRefresh) {
   PacerRig rig;
-  // Nothing changes: idle polls for a second present nothing.
-  const Nanos end = rig.backend.clock + 1'000 * kMillisecond;
-  while (rig.backend.clock < end) rig.keyWaiting();
+  // Nothing changes: idle polls present nothing.
+  for (int i = 0; i < 1000; ++i) rig.keyWaiting();
   EXPECT_EQ(rig.backend.presents, 0);
-  // Drawing before every poll for a second: about 60 presents, not thousands.
+  // Drawing before every poll for a second, 20 us of work a pass: about 60
+  // presents, not thousands.
   const Nanos end2 = rig.backend.clock + 1'000 * kMillisecond;
   int polls = 0;
   while (rig.backend.clock < end2) {
     rig.draw(0, 5, (polls & 1) != 0 ? 4 : 2);  // a real change every time
+    rig.backend.clock += 20'000;
     rig.keyWaiting();
     ++polls;
   }
@@ -122,11 +126,12 @@ TEST(FramePacer, PresentsOnlyChangesAtMostOncePerRefresh) {
 
 TEST(FramePacer, LateWakesDoNotStretchTheRefreshInterval) {
   PacerRig rig;
-  rig.backend.pumpCost = 250'000;  // every poll, and so every present, comes 0.25 ms late
+  // 0.25 ms of work between polls: every present comes up to 0.25 ms late.
   const Nanos end = rig.backend.clock + 10'000 * kMillisecond;
   int polls = 0;
   while (rig.backend.clock < end) {
     rig.draw(0, 5, (++polls & 1) != 0 ? 4 : 2);
+    rig.backend.clock += 250'000;
     rig.keyWaiting();
   }
   EXPECT_GE(rig.backend.presents, 598);
@@ -153,6 +158,122 @@ TEST(FramePacer, InputThatEndsAWaitIsReadWithoutWaitingAgain) {
   EXPECT_EQ(rig.backend.waits.size(), waits);
   EXPECT_LT(t, kMillisecond);
   EXPECT_EQ(state.buttons, 1);
+}
+
+}  // namespace
+
+namespace {
+
+bool AllWithoutDeadline(const std::vector<Nanos>& waits) {
+  return std::all_of(waits.begin(), waits.end(), [](Nanos w) { return w == TimedBackend::kForever; });
+}
+
+TEST(FramePacer, AnIdleProgramSleepsWithoutADeadlineAndPumpsOnlyAfterAWake) {
+  PacerRig rig;
+  // Nothing to show and nothing to wait for: every wait is without a deadline,
+  // and the backend is pumped once, at the first poll.
+  for (int i = 0; i < 200; ++i) rig.queryMouse();
+  EXPECT_FALSE(rig.backend.waits.empty());
+  EXPECT_TRUE(AllWithoutDeadline(rig.backend.waits));
+  EXPECT_EQ(rig.backend.pumps, 1);
+  // The same with the pointer shown and resting.
+  rig.mouse.show();
+  rig.pacer.flush();
+  rig.backend.waits.clear();
+  for (int i = 0; i < 200; ++i) rig.queryMouse();
+  EXPECT_TRUE(AllWithoutDeadline(rig.backend.waits));
+  EXPECT_EQ(rig.backend.pumps, 1);
+}
+
+TEST(FramePacer, ARunOfPollsPumpsOnceAndInputEndsTheWaitThatPumpsAgain) {
+  PacerRig rig;
+  for (int i = 0; i < 10; ++i) rig.queryMouse();
+  // A move wakes the wait, which pumps once; the program's polls after it,
+  // busy or not, do not pump again until the next wake.
+  for (int move = 1; move <= 3; ++move) {
+    SCOPED_TRACE(move);
+    const int pumps = rig.backend.pumps;
+    rig.backend.mouseState = {0, 100 + move, 100};
+    rig.backend.mouseAt = rig.backend.clock + 4 * kMillisecond;
+    while (rig.queryMouse().x != 100 + move) {
+    }
+    EXPECT_EQ(rig.backend.pumps, pumps + 1);
+    for (int i = 0; i < 50; ++i) {
+      if (i % 2 == 0) rig.draw(2, 2, i % 4);
+      rig.keyWaiting();
+      rig.queryMouse();
+    }
+    EXPECT_EQ(rig.backend.pumps, pumps + 1);
+  }
+}
+
+TEST(FramePacer, ABusyProgramIsPumpedOnceARefresh) {
+  PacerRig rig;
+  // Drawing between polls for 100 ms (10 us a pass) never waits; its input is
+  // taken once a refresh.
+  const int pumps = rig.backend.pumps;
+  const Nanos end = rig.backend.clock + 100 * kMillisecond;
+  for (int i = 0; rig.backend.clock < end; ++i) {
+    rig.draw(3, 3, i % 2);
+    rig.backend.clock += 10'000;
+    rig.keyWaiting();
+  }
+  EXPECT_TRUE(rig.backend.waits.empty());
+  EXPECT_GE(rig.backend.pumps - pumps, 5);
+  EXPECT_LE(rig.backend.pumps - pumps, 7);
+}
+
+TEST(FramePacer, APresentDueEndsTheWait) {
+  PacerRig rig;
+  rig.backend.clock += rig.backend.refreshInterval();
+  rig.draw(1, 1, 4);
+  rig.keyWaiting();  // presented at once: nothing was presented for a refresh
+  ASSERT_EQ(rig.backend.presents, 1);
+  const Nanos first = rig.backend.presentTimes.back();
+  rig.backend.clock += 3 * kMillisecond;
+  rig.draw(1, 1, 5);  // the next change, due a refresh after the first
+  for (int i = 0; i < 20; ++i) rig.keyWaiting();
+  ASSERT_EQ(rig.backend.presents, 2);
+  // (A present less than the slack late keeps the cadence of its due time.)
+  EXPECT_GE(rig.backend.presentTimes.back() - first, rig.backend.refreshInterval() - kMillisecond);
+  EXPECT_LE(rig.backend.presentTimes.back() - first, rig.backend.refreshInterval());
+  ASSERT_FALSE(rig.backend.waits.empty());
+  EXPECT_NE(rig.backend.waits.front(), TimedBackend::kForever);
+  EXPECT_LE(rig.backend.waits.front(), rig.backend.refreshInterval() - 3 * kMillisecond);
+  // Then nothing is due: the program sleeps without a deadline again.
+  EXPECT_EQ(rig.backend.waits.back(), TimedBackend::kForever);
+}
+
+TEST(FramePacer, PollsAndDelaysWakeOnlyAtTheDelaysEnds) {
+  PacerRig rig;
+  // A cursor blinking while the program waits for a key: the only wakes are
+  // the ends of the delays, and none is left without a deadline.
+  const Nanos start = rig.backend.clock;
+  for (int blink = 0; blink < 20; ++blink) {
+    rig.draw(9, 9, 1 + blink % 2);
+    if (!rig.keyWaiting()) rig.pacer.delay(250);
+  }
+  EXPECT_GE(rig.backend.clock - start, 20 * 250 * kMillisecond);
+  EXPECT_LT(rig.backend.clock - start, 20 * 250 * kMillisecond + kMillisecond);
+  EXPECT_EQ(std::count(rig.backend.waits.begin(), rig.backend.waits.end(), TimedBackend::kForever), 0);
+  // A present at each change (it comes at the start of a delay), then the
+  // rest of the delay: two wakes a blink at most.
+  EXPECT_LE(rig.backend.waits.size(), 40u);
+  EXPECT_EQ(rig.backend.presents, 20);
+}
+
+TEST(FramePacer, AQueuedAnswerIsGivenWithoutWaitingAndOtherQueuedInputIsNoWork) {
+  PacerRig rig;
+  // A key waits: key polls never wait while it is there.
+  rig.keys.push('a');
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(rig.keyWaiting());
+  EXPECT_TRUE(rig.backend.waits.empty());
+  // The program queries only the mouse (a painting loop with the button held
+  // still): the key left in the queue does not keep it busy.
+  for (int i = 0; i < 50; ++i) rig.queryMouse();
+  EXPECT_FALSE(rig.backend.waits.empty());
+  EXPECT_TRUE(AllWithoutDeadline(rig.backend.waits));
+  EXPECT_EQ(rig.keys.size(), 1u);
 }
 
 }  // namespace

@@ -104,4 +104,26 @@ TEST(Presenting, InputArrivingWhenAPresentIsDueIsAnsweredInThatPresent) {
   }
 }
 
+TEST(Presenting, AllOfTheInputThatArrivedTogetherIsAnsweredInTheDuePresent) {
+  Rig rig;
+  std::uint16_t ax = 3, bx = 0, cx = 0, dx = 0;
+  rig.p().plotPixel(5, 5, 2);
+  rig.p().flush();
+  const Nanos due = rig.backend->presentTimes.back() + rig.backend->refreshInterval();
+  // A drag's moves, taken in together when the present is due: the program
+  // paints one pixel a query, and the present shows all of them.
+  rig.backend->mouseState = {1, 10, 10};
+  for (int x = 11; x < 20; ++x) rig.backend->moreMouseStates.push_back({1, x, 10});
+  rig.backend->mouseAt = due;
+  const std::size_t before = rig.backend->presentTimes.size();
+  for (int i = 0; i < 200 && rig.backend->presentTimes.size() == before; ++i) {
+    rig.p().mouseInterrupt(ax = 3, bx, cx, dx);
+    if (bx == 1) rig.p().plotPixel(cx, 20, 14);
+  }
+  ASSERT_GT(rig.backend->presentTimes.size(), before);
+  EXPECT_LT(rig.backend->presentTimes[before] - due, kMillisecond);
+  for (int x = 10; x < 20; ++x) EXPECT_EQ(rig.p().screen().at(x, 20), 14) << x;
+  EXPECT_FALSE(rig.p().mouse().statesWaiting()) << "presented before the program took every move";
+}
+
 }  // namespace

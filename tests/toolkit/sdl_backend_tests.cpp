@@ -10,8 +10,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/sdl_backend.h"
+#include "tests/toolkit/signal_later.h"
+#include "platform/x11_display.h"
 
 namespace {
 
@@ -115,7 +119,7 @@ TEST(SdlEvents, InputAfterAWaitIsReadByTheNextPump) {
   backend.pumpEvents(sink);
   for (int round = 0; round < 3; ++round) {
     // A wait that times out, then input arriving before the next pump.
-    backend.waitUntil(backend.now() + 4 * tesserak::platform::kMillisecond);
+    EXPECT_FALSE(backend.waitForInput(backend.now() + 4 * tesserak::platform::kMillisecond)) << "round " << round;
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
     e.motion.windowID = SDL_GetWindowID(backend.window());
@@ -154,16 +158,10 @@ TEST(SdlSignals, ASignalEndsAWaitAndIsReportedAtTheNextPump) {
   tesserak::platform::InputSink sink{keys, mouse};
   backend.pumpEvents(sink);
 
-  const pid_t child = fork();
+  const pid_t child = tesserak::testing::SignalThisProcessSoon(SIGTERM);
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    const timespec pause{0, 100'000'000};
-    nanosleep(&pause, nullptr);
-    kill(getppid(), SIGTERM);
-    _exit(0);
-  }
   const auto start = backend.now();
-  backend.waitUntil(start + 10'000 * tesserak::platform::kMillisecond);
+  EXPECT_TRUE(backend.waitForInput(std::nullopt));
   EXPECT_LT(backend.now() - start, 2'000 * tesserak::platform::kMillisecond) << "the signal ended the wait";
   waitpid(child, nullptr, 0);
   try {
@@ -201,6 +199,71 @@ TEST(SdlSignals, KeepsAnIgnoredSignalAndHandsAnUnendedOneOn) {
   EXPECT_EQ(HandlerOf(SIGINT), CountInterrupt);
   signal(SIGHUP, SIG_DFL);
   signal(SIGINT, SIG_DFL);
+}
+
+}  // namespace
+
+namespace {
+
+using tesserak::platform::x11::ClassifyUnread;
+using tesserak::platform::x11::Unread;
+
+constexpr int kXInput = 131;  // the extension's major opcode, as the server gave it
+
+// Events as they come over the wire, in the host's byte order.
+std::vector<unsigned char> CoreEvent(int type) {
+  std::vector<unsigned char> e(32, 0);
+  e[0] = static_cast<unsigned char>(type);
+  return e;
+}
+std::vector<unsigned char> GenericEvent(int extension, std::uint16_t kind, std::uint32_t length) {
+  std::vector<unsigned char> e(32 + 4 * length, 0);
+  e[0] = 35;
+  e[1] = static_cast<unsigned char>(extension);
+  std::memcpy(&e[4], &length, sizeof length);
+  std::memcpy(&e[8], &kind, sizeof kind);
+  return e;
+}
+std::vector<unsigned char> Join(std::initializer_list<std::vector<unsigned char>> parts) {
+  std::vector<unsigned char> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST(X11Unread, TellsPointerMotionAloneFromAnyOtherInput) {
+  const auto motion = CoreEvent(6), sentMotion = CoreEvent(6 | 0x80);
+  const auto xiMotion = GenericEvent(kXInput, 6, 26), rawMotion = GenericEvent(kXInput, 17, 4);
+  const auto rawPress = GenericEvent(kXInput, 15, 2), otherExtension = GenericEvent(90, 6, 2);
+  const auto press = CoreEvent(4), release = CoreEvent(5), key = CoreEvent(2), enter = CoreEvent(7);
+  const auto reply = CoreEvent(1), error = CoreEvent(0);
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    Unread want;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, Unread::kNothing},
+      {"core motion", motion, Unread::kMotionOnly},
+      {"motion sent by a client", sentMotion, Unread::kMotionOnly},
+      {"XInput motion", xiMotion, Unread::kMotionOnly},
+      {"a run of motion of both kinds", Join({xiMotion, rawMotion, motion, xiMotion}), Unread::kMotionOnly},
+      {"a press", press, Unread::kOther},
+      {"motion, then a release", Join({xiMotion, release}), Unread::kOther},
+      {"a raw press after motion", Join({motion, rawPress}), Unread::kOther},
+      {"a key", key, Unread::kOther},
+      {"the pointer entering", Join({enter, motion}), Unread::kOther},
+      {"a reply", reply, Unread::kOther},
+      {"an error", error, Unread::kOther},
+      {"another extension's event", otherExtension, Unread::kOther},
+      {"part of an event", std::vector<unsigned char>(motion.begin(), motion.begin() + 20), Unread::kOther},
+      {"part of a generic event", std::vector<unsigned char>(xiMotion.begin(), xiMotion.begin() + 64), Unread::kOther},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClassifyUnread(c.bytes.data(), static_cast<long>(c.bytes.size()), false, kXInput), c.want) << c.name;
+  }
+  // More than was looked at may follow; without XInput its events are not known.
+  EXPECT_EQ(ClassifyUnread(motion.data(), 32, true, kXInput), Unread::kOther);
+  EXPECT_EQ(ClassifyUnread(xiMotion.data(), static_cast<long>(xiMotion.size()), false, -1), Unread::kOther);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,9 +91,10 @@ class Backend {
   // Delivers every input event that has arrived, without waiting. Returns
   // whether any was delivered.
   virtual bool pumpEvents(InputSink& sink) = 0;
-  // Returns at the deadline, or earlier when input arrives. Sleeps to an
-  // absolute deadline, so repeated waits do not add up errors.
-  virtual void waitUntil(Nanos deadline) = 0;
+  // Sleeps until input may have arrived (pumpEvents then delivers it) or a
+  // request to end came, and returns true; or until the absolute deadline,
+  // and returns false. Without a deadline only input or a request ends it.
+  virtual bool waitForInput(std::optional<Nanos> deadline) = 0;
 
   virtual void present(const Frame& frame) = 0;
 

@@ -8,8 +8,6 @@ namespace {
 
 // Polls in a row with nothing changed before a poll waits for input.
 constexpr int kSpinPolls = 4;
-// How long such a poll waits at most.
-constexpr Nanos kIdleWait = 50 * kMillisecond;
 // A delay that starts this soon after the previous one returned continues the
 // previous one's timeline: a run of short delays keeps its total, even when a
 // present (a full one takes a millisecond or more) made a delay end late.
@@ -17,8 +15,8 @@ constexpr Nanos kDelayChain = 2 * kMillisecond;
 // A present this little past its due time still counts as on time, so that
 // the small lateness of every wake does not stretch the refresh interval.
 constexpr Nanos kPresentSlack = 1 * kMillisecond;
-// Polls in a row that may hold back a due present because input just arrived.
-constexpr int kMaxHeldPresents = 4;
+// Polls in a row that may hold back a due present for input that has arrived.
+constexpr int kMaxHeldPresents = 16;
 
 }  // namespace
 
@@ -28,9 +26,9 @@ FramePacer::FramePacer(Backend& backend, Framebuffer& screen, const ColourDac& d
 
 void FramePacer::start() {
   presenting_ = true;
-  presentIfDue(true);
-  // The cleared screen is no frame of the program's own: its first picture
-  // is shown as soon as it polls, not a refresh later.
+  mayPump_ = true;
+  // The cleared screen is no frame of the program's own: it is not shown, and
+  // the program's first picture is, as soon as it polls.
   lastPresent_ = backend_.now() - backend_.refreshInterval();
 }
 
@@ -39,30 +37,31 @@ void FramePacer::stop() {
   presenting_ = false;
 }
 
-void FramePacer::poll() {
+void FramePacer::poll(Asks what) {
   bool changed = delayedSincePoll_ || drawGeneration_ != polledDrawGeneration_;
   delayedSincePoll_ = false;
   polledDrawGeneration_ = drawGeneration_;
-  InputSink sink{keys_, mouse_};
-  const bool arrived = backend_.pumpEvents(sink);
-  changed = arrived || changed || mouse_.statesWaiting() || !keys_.empty();
+  // A program that stays busy gets its input at least once a refresh.
+  if (idlePolls_ == 0 && backend_.now() - lastPump_ >= backend_.refreshInterval()) mayPump_ = true;
+  const bool arrived = pumpIfPending();
+  const bool answerQueued = what == Asks::kKey ? !keys_.empty() : mouse_.statesWaiting();
+  changed = queuesChanged() || arrived || answerQueued || changed;
   idlePolls_ = changed ? 0 : idlePolls_ + 1;
   presentUnlessInputArrived(arrived);
   // Input that ended a wait makes the program busy again: its next polls must
   // not wait, or a click's first position would be read only after the next
   // input or the end of the next wait.
-  if (idlePolls_ >= kSpinPolls && service(true)) idlePolls_ = 0;
+  if (idlePolls_ >= kSpinPolls && service()) idlePolls_ = 0;
 }
 
 void FramePacer::waitForKey() {
-  while (keys_.empty()) service(true);
+  while (keys_.empty()) service();
 }
 
 void FramePacer::delay(std::uint16_t milliseconds) {
   delayedSincePoll_ = true;
-  InputSink sink{keys_, mouse_};
   if (milliseconds == 0) {
-    backend_.pumpEvents(sink);
+    pumpIfPending();
     return;
   }
   const Nanos start = backend_.now();
@@ -70,34 +69,48 @@ void FramePacer::delay(std::uint16_t milliseconds) {
   const Nanos base = chained ? lastDelayDeadline_ : start;
   const Nanos deadline = base + milliseconds * kMillisecond;
   lastDelayDeadline_ = deadline;
+  // Input that comes meanwhile is taken in, for the program's next poll.
   for (;;) {
-    backend_.pumpEvents(sink);
+    pumpIfPending();
     // A delay already overdue (its chain fell behind a slow present) returns
     // at once: presenting again would put the chain further behind.
     if (backend_.now() >= deadline) break;
     presentIfDue(false);
-    const Nanos t = backend_.now();
-    if (t >= deadline) break;
-    backend_.waitUntil(std::max(wakeFor(deadline), t));
+    if (backend_.now() >= deadline) break;
+    if (backend_.waitForInput(wakeFor(deadline))) mayPump_ = true;
   }
   lastDelayReturn_ = backend_.now();
 }
 
-bool FramePacer::service(bool mayWait) {
+bool FramePacer::pumpIfPending() {
+  if (!mayPump_) return false;
+  mayPump_ = false;
+  lastPump_ = backend_.now();
   InputSink sink{keys_, mouse_};
-  bool arrived = mayWait && backend_.pumpEvents(sink);
-  if (mayWait && !arrived) {
-    const Nanos t = backend_.now();
-    backend_.waitUntil(std::max(wakeFor(t + kIdleWait), t));
-    arrived = backend_.pumpEvents(sink);
+  return backend_.pumpEvents(sink);
+}
+
+bool FramePacer::service() {
+  bool arrived = pumpIfPending();
+  if (!arrived && backend_.waitForInput(wakeFor(std::nullopt))) {
+    mayPump_ = true;
+    arrived = pumpIfPending();
   }
   presentUnlessInputArrived(arrived);
   return arrived;
 }
 
-Nanos FramePacer::wakeFor(Nanos deadline) const {
-  if (!pictureChanged()) return deadline;
-  return std::min(deadline, lastPresent_ + backend_.refreshInterval());
+bool FramePacer::queuesChanged() {
+  const bool changed = keys_.size() != polledKeys_ || mouse_.waitingStates() != polledStates_;
+  polledKeys_ = keys_.size();
+  polledStates_ = mouse_.waitingStates();
+  return changed;
+}
+
+std::optional<Nanos> FramePacer::wakeFor(std::optional<Nanos> deadline) const {
+  if (!presenting_ || !pictureChanged()) return deadline;
+  const Nanos due = lastPresent_ + backend_.refreshInterval();
+  return deadline ? std::min(*deadline, due) : due;
 }
 
 bool FramePacer::pictureChanged() const {
@@ -126,9 +139,10 @@ void FramePacer::presentIfDue(bool force) {
 }
 
 void FramePacer::presentUnlessInputArrived(bool arrived) {
-  // Input that has just arrived goes to the program first: its next poll
-  // presents the answer in the frame that is due now, not one refresh later.
-  if (!arrived) {
+  // Input that has just arrived goes to the program first, and so do the
+  // mouse states it is still taking: its next polls present the answer in
+  // the frame that is due now, not one refresh later.
+  if (!arrived && !mouse_.statesWaiting()) {
     heldPresents_ = 0;
   } else if (heldPresents_ < kMaxHeldPresents) {
     ++heldPresents_;

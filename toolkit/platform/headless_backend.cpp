@@ -90,6 +90,7 @@ bool HeadlessBackend::open(std::string& error) {
 void HeadlessBackend::close() { open_ = false; }
 
 bool HeadlessBackend::pumpEvents(InputSink& sink) {
+  ++pumps_;
   clock_ += options_.pollStep;
   if (pendingTerminate_) {
     const TerminateRequest request = *pendingTerminate_;
@@ -106,16 +107,26 @@ bool HeadlessBackend::pumpEvents(InputSink& sink) {
   return delivered;
 }
 
-void HeadlessBackend::waitUntil(Nanos deadline) {
+bool HeadlessBackend::waitForInput(std::optional<Nanos> deadline) {
+  ++waits_;
+  if (!deadline) ++waitsWithoutDeadline_;
+  if (pendingTerminate_) return true;
   if (next_ < steps_.size()) {
-    clock_ = std::max(clock_, std::min(deadline, steps_[next_].at));
-    return;
+    const Nanos at = steps_[next_].at;
+    if (!deadline || at <= *deadline) {
+      clock_ = std::max(clock_, at);
+      return true;
+    }
+    clock_ = std::max(clock_, *deadline);
+    return false;
   }
   const Nanos end = steps_.empty() ? 0 : steps_.back().at;
-  if (deadline > end + options_.exhaustedAfter) {
+  if (!deadline || *deadline > end + options_.exhaustedAfter) {
+    clock_ = std::max(clock_, end + options_.exhaustedAfter);
     throw ScriptExhausted("the program still waits for input after the end of its script");
   }
-  clock_ = std::max(clock_, deadline);
+  clock_ = std::max(clock_, *deadline);
+  return false;
 }
 
 void HeadlessBackend::present(const Frame&) { ++presents_; }

@@ -74,7 +74,7 @@ class HeadlessBackend : public Backend {
   Nanos now() override { return clock_; }
   Nanos refreshInterval() override { return options_.refresh; }
   bool pumpEvents(InputSink& sink) override;
-  void waitUntil(Nanos deadline) override;
+  bool waitForInput(std::optional<Nanos> deadline) override;
   void present(const Frame& frame) override;
   void setTitle(std::string_view utf8) override { titles_.emplace_back(utf8); }
 
@@ -84,6 +84,10 @@ class HeadlessBackend : public Backend {
   bool isOpen() const { return open_; }
   int presents() const { return presents_; }
   int opens() const { return opens_; }
+  // Event pumps, and waits with and without a deadline, since the start.
+  int pumps() const { return pumps_; }
+  int waits() const { return waits_; }
+  int waitsWithoutDeadline() const { return waitsWithoutDeadline_; }
 
  private:
   struct Step {
@@ -103,6 +107,9 @@ class HeadlessBackend : public Backend {
   int presents_ = 0;
   int opens_ = 0;
   std::vector<std::string> titles_;
+  int pumps_ = 0;
+  int waits_ = 0;
+  int waitsWithoutDeadline_ = 0;
 };
 
 }  // namespace tesserak::platform

@@ -1,6 +1,7 @@
 // The emulated mouse driver: pointer counter, button state and position.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -42,6 +43,7 @@ class MouseDriver {
   const MouseState& current() const { return current_; }
   const MouseState& latest() const { return latest_; }
   bool statesWaiting() const { return !pending_.empty(); }
+  std::size_t waitingStates() const { return pending_.size(); }
 
  private:
   static constexpr std::size_t kLimit = 65536;

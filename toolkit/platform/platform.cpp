@@ -246,12 +246,12 @@ void Platform::putImage(int x, int y, std::span<const std::uint8_t> buffer, int 
 // --- Keyboard and delay ---
 
 bool Platform::keyWaiting() {
-  pacer_.poll();
+  pacer_.poll(FramePacer::Asks::kKey);
   return !keys_.empty();
 }
 
 std::uint8_t Platform::readKey() {
-  pacer_.poll();
+  pacer_.poll(FramePacer::Asks::kKey);
   pacer_.waitForKey();
   return keys_.pop();
 }
@@ -280,7 +280,7 @@ void Platform::mouseInterrupt(std::uint16_t& ax, std::uint16_t& bx, std::uint16_
     case 1: mouse_.show(); break;
     case 2: mouse_.hide(); break;
     case 3: {
-      pacer_.poll();
+      pacer_.poll(FramePacer::Asks::kMouse);
       const MouseState s = mouse_.query();
       bx = s.buttons;
       cx = static_cast<std::uint16_t>(s.x);

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "codepage/codepage.h"
 #include "platform/pointer.h"
@@ -24,8 +26,11 @@ constexpr Nanos kDefaultRefresh = 1'000'000'000 / 60;
 constexpr int kTitleBarAllowance = 40;
 // More damaged rectangles than this are sent as their bounding box.
 constexpr std::size_t kMaxUpdateRects = 32;
-// waitUntil leaves the last part of a wait to an absolute sleep.
+// Without the display connection, the last part of a wait is an absolute sleep.
 constexpr Nanos kSleepMargin = 2 * kMillisecond;
+// Pointer motion left for the next frame is taken in this long before the
+// frame is due, so that the program has answered it when the present comes.
+constexpr Nanos kMotionLead = kMillisecond / 2;
 // Longest wait without the display connection to wait on, where nothing wakes
 // a wait for a signal.
 constexpr int kSignalCheckMs = 50;
@@ -137,6 +142,35 @@ std::uint16_t ButtonBit(std::uint8_t button) {
   return 0;
 }
 
+// What SDL would do at start-up or on input for features the window does not
+// use, turned off.
+void SetLeanStartHints() {
+  // A press grabs the pointer and a release lets it go, each with a round trip
+  // to the X server before the press reaches us. X holds the pointer for the
+  // window while a button is down anyway, so a drag that leaves the window
+  // still ends in our window's release.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+}
+
+// Starts SDL's video with X's input method on the compose table of the "C"
+// locale. For a UTF-8 locale X reads the table of the whole of Unicode, about
+// 16 ms of parsing at every start, for text of which the window keeps only
+// code page 437. Every accented letter of code page 437 keeps its dead-key and
+// compose sequences in the Latin-1 table of "C", and a key that types a
+// character directly types the same in any locale.
+bool StartVideo() {
+  const char* given = std::getenv("LC_ALL");
+  const std::optional<std::string> saved = given ? std::optional<std::string>(given) : std::nullopt;
+  ::setenv("LC_ALL", "C", 1);
+  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (saved) {
+    ::setenv("LC_ALL", saved->c_str(), 1);
+  } else {
+    ::unsetenv("LC_ALL");
+  }
+  return started;
+}
+
 }  // namespace
 
 KeyPress MapKeyDown(std::int32_t key, std::uint16_t mod) {
@@ -208,7 +242,9 @@ bool SdlBackend::open(std::string& error) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // Signals are ours to report (SDL would make SIGINT and SIGTERM a quit event).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  SetLeanStartHints();
+  const bool started = StartVideo();
+  if (!started) {
     error = SDL_GetError();
     return false;
   }
@@ -254,8 +290,8 @@ bool SdlBackend::open(std::string& error) {
   pointerDrawn_ = false;
   shownScreen_ = nullptr;
   shownDac_ = nullptr;
+  // Nothing is drawn yet: the first present fills the new framebuffer once.
   windowChanged();
-  redrawAll();
   watchEndRequests();
   return true;
 }
@@ -278,8 +314,28 @@ void SdlBackend::watchEndRequests() {
     ours.sa_flags = SA_RESTART;
     ::sigaction(kEndSignals[i], &ours, &gPreviousAction[i]);
   }
-  displayFd_ = x11::ConnectionFd(window_);
-  if (displayFd_ >= 0) x11::WatchConnection(&SdlBackend::OnDisplayLost);
+  display_ = x11::ConnectionOf(window_);
+  if (display_.fd >= 0) {
+    x11::WatchConnection(&SdlBackend::OnDisplayLost);
+    watchConnection();
+  }
+}
+
+void SdlBackend::watchConnection() {
+  // The connection is watched for new data (edge-triggered): data already
+  // looked at and left for later does not end the next wait again.
+  epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+  epoll_event connection{};
+  connection.events = EPOLLIN | EPOLLET;
+  connection.data.fd = display_.fd;
+  epoll_event pipe{};
+  pipe.events = EPOLLIN;
+  pipe.data.fd = wakePipe_[0];
+  if (epoll_ < 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, display_.fd, &connection) != 0 ||
+      (wakePipe_[0] >= 0 && ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wakePipe_[0], &pipe) != 0)) {
+    if (epoll_ >= 0) ::close(epoll_);
+    epoll_ = -1;
+  }
 }
 
 void SdlBackend::unwatchEndRequests() {
@@ -291,7 +347,9 @@ void SdlBackend::unwatchEndRequests() {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
-  displayFd_ = -1;
+  if (epoll_ >= 0) ::close(epoll_);
+  epoll_ = -1;
+  display_ = {};
   gWatching = nullptr;
 }
 
@@ -599,6 +657,24 @@ void SdlBackend::drawPointer(int px, int py) {
   }
 }
 
+void SdlBackend::fillBorder() {
+  // Black around the picture; all of it when there is no picture yet.
+  const std::uint32_t black = SDL_MapRGB(surface_->format, 0, 0, 0);
+  if (!shownScreen_) {
+    SDL_FillRect(surface_, nullptr, black);
+    return;
+  }
+  const int w = kScreenWidth * layout_.scale, h = kScreenHeight * layout_.scale;
+  const int x = layout_.offsetX, y = layout_.offsetY;
+  const SDL_Rect border[] = {{0, 0, surface_->w, y},
+                             {0, y + h, surface_->w, surface_->h - y - h},
+                             {0, y, x, h},
+                             {x + w, y, surface_->w - x - w, h}};
+  for (const SDL_Rect& r : border) {
+    if (r.w > 0 && r.h > 0) SDL_FillRect(surface_, &r, black);
+  }
+}
+
 void SdlBackend::redrawAll() {
   if (!window_) return;
   if (!surface_) {
@@ -611,7 +687,7 @@ void SdlBackend::redrawAll() {
   needsFullRedraw_ = false;
   pointerDrawn_ = false;
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
-  SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+  fillBorder();
   if (shownScreen_) {
     std::vector<int> ignored;
     convert(Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1}, ignored);
@@ -623,6 +699,7 @@ void SdlBackend::redrawAll() {
 
 void SdlBackend::present(const Frame& frame) {
   if (!window_) return;
+  lastPresentAt_ = now();
   const bool hadPointer = shownScreen_ && pointerDrawn_;
   const Rect oldPointer = PointerRect(pointerDrawnX_, pointerDrawnY_);
   shownScreen_ = &frame.screen;
@@ -652,44 +729,96 @@ void SdlBackend::present(const Frame& frame) {
   updateRects(windowRects);
 }
 
-void SdlBackend::waitUntil(Nanos deadline) {
-  // Wait for input for most of the time; input or a signal ends the wait early.
-  for (;;) {
-    if (gEndSignal) return;
-    const Nanos remaining = deadline - now();
-    if (remaining <= kSleepMargin) break;
-    const auto ms = static_cast<int>((remaining - kSleepMargin / 2) / kMillisecond);
-    if (ms <= 0) break;
-    if (waitForInput(ms)) return;
+// --- Waiting for input ---
+
+bool SdlBackend::waitForInput(std::optional<Nanos> deadline) {
+  if (gEndSignal || inputQueued()) return true;
+  return epoll_ >= 0 ? waitOnConnection(deadline) : waitWithSdl(deadline);
+}
+
+bool SdlBackend::inputQueued() const {
+  return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || x11::EventsQueued(display_);
+}
+
+namespace {
+
+// epoll_wait to the nanosecond where the kernel has epoll_pwait2; a timeout
+// below zero waits without one.
+int WaitForEvents(int epoll, epoll_event* events, int count, Nanos timeout) {
+  static bool precise = true;
+  if (precise) {
+    timespec ts{static_cast<time_t>(timeout / 1'000'000'000), static_cast<long>(timeout % 1'000'000'000)};
+    const int n = ::epoll_pwait2(epoll, events, count, timeout < 0 ? nullptr : &ts, nullptr);
+    if (n >= 0 || errno != ENOSYS) return n;
+    precise = false;
   }
-  // The rest to the absolute deadline, so that waits do not add up errors.
-  timespec ts;
-  ts.tv_sec = static_cast<time_t>(deadline / 1'000'000'000);
-  ts.tv_nsec = static_cast<long>(deadline % 1'000'000'000);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    if (gEndSignal) return;
+  const int ms = timeout < 0 ? -1 : static_cast<int>((timeout + kMillisecond - 1) / kMillisecond);
+  return ::epoll_wait(epoll, events, count, ms);
+}
+
+}  // namespace
+
+bool SdlBackend::waitOnConnection(std::optional<Nanos> deadline) {
+  // Pointer motion alone shows first in the next frame: it is left unread
+  // until just before then and taken in with what follows in one pump,
+  // unless other input comes first. Anything else ends the wait at once.
+  std::optional<Nanos> motionDue;
+  for (;;) {
+    // A round trip of ours (a present) may have read what woke us.
+    if (inputQueued()) return true;
+    std::optional<Nanos> until = deadline;
+    if (motionDue && (!until || *motionDue < *until)) until = motionDue;
+    const Nanos t = now();
+    if (until && t >= *until) return motionDue.has_value();
+    epoll_event events[2];
+    const int n = WaitForEvents(epoll_, events, 2, until ? *until - t : -1);
+    // A signal of ours ends the wait; another one starts it again.
+    if (n < 0) {
+      if (gEndSignal || errno != EINTR) return true;
+      continue;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (events[i].data.fd != display_.fd) {
+        DrainWakePipe(wakePipe_[0]);
+        return true;  // a signal
+      }
+      if (events[i].events & (EPOLLERR | EPOLLHUP)) return true;  // the display closing
+      switch (x11::PeekUnread(display_)) {
+        case x11::Unread::kOther: return true;
+        case x11::Unread::kMotionOnly:
+          if (!motionDue) motionDue = lastPresentAt_ + refreshInterval() - kMotionLead;
+          break;
+        case x11::Unread::kNothing: break;
+      }
+    }
   }
 }
 
-bool SdlBackend::waitForInput(int ms) {
-  if (displayFd_ < 0) {
-    // SDL's own wait goes on through a signal, so it is kept short.
-    const int woken = SDL_WaitEventTimeout(nullptr, std::min(ms, kSignalCheckMs));
+bool SdlBackend::waitWithSdl(std::optional<Nanos> deadline) {
+  // SDL's own wait goes on through a signal, so it is kept short; the last
+  // part of a wait sleeps to the absolute deadline.
+  for (;;) {
+    if (gEndSignal) return true;
+    int ms = kSignalCheckMs;
+    if (deadline) {
+      const Nanos left = *deadline - now();
+      if (left <= kSleepMargin) break;
+      ms = std::min(ms, static_cast<int>((left - kSleepMargin / 2) / kMillisecond));
+    }
+    const int woken = SDL_WaitEventTimeout(nullptr, ms);
     // The wait leaves SDL's end-of-poll marker queued; the next poll would
     // stop at it without reading the display, so input that came meanwhile
     // would reach the program only a poll later.
     SDL_FlushEvent(SDL_POLLSENTINEL);
-    return woken == 1;
+    if (woken == 1) return true;
   }
-  // What Xlib has read already goes into SDL's queue; then wait on the
-  // connection and on the signal handler's pipe.
-  SDL_PumpEvents();
-  SDL_FlushEvent(SDL_POLLSENTINEL);
-  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
-  pollfd fds[2] = {{displayFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-  const int ready = ::poll(fds, wakePipe_[0] >= 0 ? 2 : 1, ms);
-  if (fds[1].revents & POLLIN) DrainWakePipe(wakePipe_[0]);
-  return ready != 0;  // input, the display closing, or a signal (EINTR)
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(*deadline / 1'000'000'000);
+  ts.tv_nsec = static_cast<long>(*deadline % 1'000'000'000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    if (gEndSignal) return true;
+  }
+  return false;
 }
 
 }  // namespace tesserak::platform

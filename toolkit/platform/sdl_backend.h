@@ -12,6 +12,7 @@
 #include "platform/backend.h"
 #include "platform/sharp_scaler.h"
 #include "platform/window_layout.h"
+#include "platform/x11_display.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -58,7 +59,7 @@ class SdlBackend : public Backend {
   Nanos now() override;
   Nanos refreshInterval() override { return refresh_; }
   bool pumpEvents(InputSink& sink) override;
-  void waitUntil(Nanos deadline) override;
+  bool waitForInput(std::optional<Nanos> deadline) override;
   void present(const Frame& frame) override;
   void setTitle(std::string_view utf8) override;
   // The picture title bars and task bars show for the window; kept for a
@@ -79,8 +80,13 @@ class SdlBackend : public Backend {
   // Reports a signal that has arrived, if any.
   void reportSignal();
   static void OnDisplayLost();
-  // Waits at most ms for input or a signal; whether one came.
-  bool waitForInput(int ms);
+  // Whether input waits in SDL's queue or in Xlib's, where no wait sees it.
+  bool inputQueued() const;
+  void watchConnection();
+  // Waits on the display connection and the signal pipe (X11).
+  bool waitOnConnection(std::optional<Nanos> deadline);
+  // Waits in SDL's own slices, where there is no connection to wait on.
+  bool waitWithSdl(std::optional<Nanos> deadline);
   void windowChanged();
   // The title and icon onto a window just made.
   void decorateWindow();
@@ -98,6 +104,7 @@ class SdlBackend : public Backend {
   void redrawPointer(bool show, int px, int py);
   void updateRects(const std::vector<int>& windowRects);
   bool insideWindow(int wx, int wy) const;
+  void fillBorder();
   void redrawAll();
   void loadPalette(const ColourDac& dac);
 
@@ -110,7 +117,9 @@ class SdlBackend : public Backend {
   int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
   bool needsFullRedraw_ = true;
   std::uint16_t buttons_ = 0;
-  int displayFd_ = -1;          // the X display connection, when on X11
+  x11::Connection display_;     // the X display connection, when on X11
+  int epoll_ = -1;              // watches it and the signal pipe
+  Nanos lastPresentAt_ = 0;
   int wakePipe_[2] = {-1, -1};  // written by the signal handler
 
   // What the window shows: the screen and colours of the last present, and

@@ -4,6 +4,11 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include <string>
 
@@ -37,11 +42,60 @@ std::string Latin1(std::string_view utf8) {
 
 }  // namespace
 
-int ConnectionFd(SDL_Window* window) {
+Connection ConnectionOf(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
-  return XConnectionNumber(info.info.x11.display);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  Display* display = info.info.x11.display;
+  Connection connection{display, XConnectionNumber(display)};
+  int event = 0, error = 0;
+  if (!XQueryExtension(display, "XInputExtension", &connection.inputExtension, &event, &error)) {
+    connection.inputExtension = -1;
+  }
+  return connection;
+}
+
+bool EventsQueued(const Connection& connection) {
+  auto* display = static_cast<Display*>(connection.display);
+  return display && XEventsQueued(display, QueuedAlready) > 0;
+}
+
+Unread ClassifyUnread(const unsigned char* bytes, long count, bool full, int inputExtension) {
+  // An event is 32 bytes, its type in the first byte (the top bit marks one
+  // sent by a client). A generic event (an extension's) is longer by four
+  // times the length in bytes 4 to 7, and names its extension in byte 1 and
+  // its kind in bytes 8 and 9. Replies (type 1) and errors (0) are not input.
+  constexpr long kEventSize = 32;
+  constexpr int kGenericEvent = 35;
+  constexpr int kXiMotion = 6, kXiRawMotion = 17;
+  if (count <= 0) return Unread::kNothing;
+  if (full) return Unread::kOther;
+  for (long i = 0; i < count;) {
+    if (count - i < kEventSize) return Unread::kOther;
+    const int type = bytes[i] & 0x7F;
+    long size = kEventSize;
+    bool motion = type == MotionNotify;
+    if (type == kGenericEvent) {
+      std::uint32_t length;
+      std::uint16_t kind;
+      std::memcpy(&length, bytes + i + 4, sizeof length);
+      std::memcpy(&kind, bytes + i + 8, sizeof kind);
+      if (length > static_cast<std::uint32_t>(count)) return Unread::kOther;
+      size += 4 * static_cast<long>(length);
+      motion = inputExtension >= 0 && bytes[i + 1] == inputExtension && (kind == kXiMotion || kind == kXiRawMotion);
+    }
+    if (!motion || count - i < size) return Unread::kOther;
+    i += size;
+  }
+  return Unread::kMotionOnly;
+}
+
+Unread PeekUnread(const Connection& connection) {
+  unsigned char bytes[4096];
+  const ssize_t n = ::recv(connection.fd, bytes, sizeof bytes, MSG_PEEK | MSG_DONTWAIT);
+  if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Unread::kNothing : Unread::kOther;
+  if (n == 0) return Unread::kOther;  // closed by the server
+  return ClassifyUnread(bytes, n, static_cast<std::size_t>(n) == sizeof bytes, connection.inputExtension);
 }
 
 void WatchConnection(void (*lost)()) {
