@@ -20,6 +20,7 @@ trap xsession_end EXIT
 # Scripts define their own, with more to say; this one is the fallback.
 fail() {
   echo "$(basename "$0"): FAILED: $*" >&2
+  [[ -s $work/xvfb.log ]] && { echo "--- Xvfb's log" >&2; cat "$work/xvfb.log" >&2; }
   exit 1
 }
 
@@ -40,4 +41,7 @@ start_xvfb() {
   exec 3>&-
   wait_for "Xvfb to start" test -s "$work/display"
   export DISPLAY=":$(head -1 "$work/display")"
+  # Taken as started once a client is served on that display.
+  command -v xdotool >/dev/null || return 0
+  wait_for "Xvfb to serve $DISPLAY" xdotool getdisplaygeometry
 }

@@ -20,6 +20,7 @@ inside() { local x y w h; read -r x y w h <<<"${box[$1]:?no box $1}"; echo $((x 
 fail() {
   echo "$test_name: FAILED: $*"
   echo "--- editor errors"; cat "$work/err" 2>/dev/null || true
+  echo "--- Xvfb's log"; cat "$work/xvfb.log" 2>/dev/null || true
   exit 1
 }
 editor_ended() { ! kill -0 "$editor_pid" 2>/dev/null; }
