@@ -18,6 +18,7 @@
 #include "editor/editor.h"
 #include "editor/layout.h"
 #include "platform/fonts.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/headless_fixture.h"
 
 namespace tesserak::testing {
@@ -64,14 +65,6 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // The first visible cell whose grid square or preview pixel does not show the
 // canvas, if any.

@@ -18,6 +18,7 @@
 
 #include "iconfile/icon_codec.h"
 #include "iconfile/safe_file.h"
+#include "tests/support/file_bytes.h"
 
 namespace tesserak::testing {
 
@@ -44,14 +45,6 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 struct RunResult {
   int code = -1;
