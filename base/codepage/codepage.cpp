@@ -40,6 +40,43 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
+// The length of the well-formed UTF-8 sequence at text[i], with its character
+// in ch; 0 where none begins there (overlong forms, surrogates and code points
+// above U+10FFFF are not well formed).
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& ch) {
+  auto byteAt = [&](std::size_t k) { return k < text.size() ? static_cast<std::uint8_t>(text[k]) : 0; };
+  const std::uint8_t lead = byteAt(i);
+  if (lead < 0x80) {
+    ch = lead;
+    return 1;
+  }
+  // The length of the sequence and the range of its second byte.
+  std::size_t length = 0;
+  std::uint8_t low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    ch = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    ch = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    ch = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    const std::uint8_t b = byteAt(i + k);
+    if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) return 0;
+    ch = (ch << 6) | (b & 0x3F);
+  }
+  return length;
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t byte) {
@@ -68,35 +105,13 @@ std::string Utf8ToCp437(std::string_view utf8) {
   std::string out;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto lead = static_cast<std::uint8_t>(utf8[i]);
-    int extra = 0;
     char32_t ch = 0;
-    if (lead < 0x80) {
-      ch = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      ch = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      ch = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      ch = lead & 0x07;
-    } else {
-      ++i;  // stray continuation or invalid lead byte
+    const std::size_t length = DecodeUtf8(utf8, i, ch);
+    if (length == 0) {
+      ++i;
       continue;
     }
-    std::size_t j = i + 1;
-    bool valid = true;
-    for (int k = 0; k < extra; ++k, ++j) {
-      if (j >= utf8.size() || (static_cast<std::uint8_t>(utf8[j]) & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      ch = (ch << 6) | (static_cast<std::uint8_t>(utf8[j]) & 0x3F);
-    }
-    i = valid ? j : i + 1;
-    if (!valid) continue;
+    i += length;
     if (auto byte = UnicodeToCp437(ch)) out += static_cast<char>(*byte);
   }
   return out;
@@ -106,32 +121,10 @@ std::string ValidUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
-  auto byteAt = [&](std::size_t k) { return k < text.size() ? static_cast<std::uint8_t>(text[k]) : 0; };
   while (i < text.size()) {
-    const std::uint8_t lead = byteAt(i);
-    // The length of the sequence and the range of its second byte (which rules
-    // out overlong forms, surrogates and code points above U+10FFFF).
-    std::size_t length = 1;
-    std::uint8_t low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else if (lead >= 0x80) {
-      length = 0;
-    }
-    bool valid = length > 0;
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const std::uint8_t b = byteAt(i + k);
-      valid = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
-    }
-    if (valid) {
+    char32_t ch = 0;
+    const std::size_t length = DecodeUtf8(text, i, ch);
+    if (length > 0) {
       out.append(text.substr(i, length));
       i += length;
     } else {

@@ -27,4 +27,21 @@ TEST(ValidUtf8, KeepsWellFormedTextAndReplacesEveryOtherByte) {
   for (const Case& c : cases) EXPECT_EQ(tesserak::codepage::ValidUtf8(c.in), c.out) << c.in;
 }
 
+// Typed text keeps the characters code page 437 has and drops the rest,
+// malformed sequences with them.
+TEST(Utf8ToCp437, KeepsCodePageCharactersAndDropsMalformedSequences) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"gr\xC3\xBCn \xE2\x88\x9E", "gr\x81n \xEC"},  // ü and the infinity sign
+      {"\xE2\x80\x94x", "x"},                     // an em dash has no code page 437 form
+      {"\xC1\x81", ""},                            // overlong 'A'
+      {"\xE0\x81\x81" "b", "b"},                  // overlong 'A'
+      {"a\xE2\x88", "a"},                          // cut short
+      {"\x80\xFFz", "z"},                          // a lone continuation byte, a byte never used
+  };
+  for (const Case& c : cases) EXPECT_EQ(tesserak::codepage::Utf8ToCp437(c.in), c.out) << c.in;
+}
+
 }  // namespace
