@@ -40,9 +40,8 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
-// The length of the well-formed UTF-8 sequence at text[i], with its character
-// in ch; 0 where none begins there (overlong forms, surrogates and code points
-// above U+10FFFF are not well formed).
+}  // namespace
+
 std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& ch) {
   auto byteAt = [&](std::size_t k) { return k < text.size() ? static_cast<std::uint8_t>(text[k]) : 0; };
   const std::uint8_t lead = byteAt(i);
@@ -76,8 +75,6 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& ch) {
   }
   return length;
 }
-
-}  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t byte) {
   if (byte < 0x7F) return byte;

@@ -1,6 +1,7 @@
 // Code page 437, the character set of every text the editor shows, types and stores.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,11 @@ char32_t Cp437ToUnicode(std::uint8_t byte);
 
 // The code page 437 byte for a Unicode character, if it has one (controls 0-31 included).
 std::optional<std::uint8_t> UnicodeToCp437(char32_t ch);
+
+// The length of the well-formed UTF-8 sequence at text[i], with its character
+// in ch; 0 where none begins there (overlong forms, surrogates and code points
+// above U+10FFFF are not well formed).
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& ch);
 
 // Whole strings. Utf8ToCp437 drops characters without a code page 437 form and
 // invalid UTF-8 sequences.

@@ -132,6 +132,44 @@ TEST(SdlEvents, InputAfterAWaitIsReadByTheNextPump) {
   backend.close();
 }
 
+// Whatever the window surface held before, everything around a sharp
+// picture is black once it is presented.
+TEST(SdlPresent, TheBordersBesideASharpPictureAreBlack) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("TESSERAK_SCALE", "sharp", 1);
+  tesserak::platform::SdlBackend backend;
+  std::string error;
+  if (!backend.open(error)) GTEST_SKIP() << "no offscreen SDL video driver: " << error;
+  tesserak::platform::KeyQueue keys;
+  tesserak::platform::MouseDriver mouse;
+  tesserak::platform::InputSink sink{keys, mouse};
+  SDL_SetWindowSize(backend.window(), 1366, 768);
+  backend.pumpEvents(sink);
+  SDL_Surface* surface = SDL_GetWindowSurface(backend.window());
+  ASSERT_NE(surface, nullptr);
+  ASSERT_EQ(surface->w, 1366);
+  if (surface->format->BytesPerPixel != 4) GTEST_SKIP() << "no 32-bit window surface, so no sharp scaling";
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 255, 255));
+
+  tesserak::platform::Framebuffer screen;
+  screen.clear(15);
+  tesserak::platform::ColourDac dac;
+  const std::vector<tesserak::platform::Rect> damage;
+  backend.present({screen, dac, false, 0, 0, damage, true});
+  // The picture is 1024 x 768 from x 171.
+  auto pixel = [&](int x, int y) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+    std::uint8_t r, g, b;
+    SDL_GetRGB(value, surface->format, &r, &g, &b);
+    return (r << 16) | (g << 8) | b;
+  };
+  for (const int x : {0, 170, 1195, 1365}) EXPECT_EQ(pixel(x, 400), 0) << "x " << x;
+  EXPECT_EQ(pixel(683, 400), 0xFFFFFF);
+  backend.close();
+  unsetenv("TESSERAK_SCALE");
+}
+
 using tesserak::platform::TerminateRequest;
 
 struct Ended {

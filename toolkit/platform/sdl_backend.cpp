@@ -260,7 +260,7 @@ bool SdlBackend::open(std::string& error) {
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     scale = std::max(1, std::min(usable.w / kScreenWidth, (usable.h - kTitleBarAllowance) / kScreenHeight));
   }
-  window_ = SDL_CreateWindow("Tesserak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+  window_ = SDL_CreateWindow(kDefaultTitle.data(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
                              kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (!window_) {
     error = SDL_GetError();
@@ -658,13 +658,9 @@ void SdlBackend::drawPointer(int px, int py) {
 }
 
 void SdlBackend::fillBorder() {
-  // Black around the picture; all of it when there is no picture yet.
+  // Black around the picture.
   const std::uint32_t black = SDL_MapRGB(surface_->format, 0, 0, 0);
-  if (!shownScreen_) {
-    SDL_FillRect(surface_, nullptr, black);
-    return;
-  }
-  const int w = kScreenWidth * layout_.scale, h = kScreenHeight * layout_.scale;
+  const int w = layout_.width, h = layout_.height;
   const int x = layout_.offsetX, y = layout_.offsetY;
   const SDL_Rect border[] = {{0, 0, surface_->w, y},
                              {0, y + h, surface_->w, surface_->h - y - h},
@@ -684,15 +680,15 @@ void SdlBackend::redrawAll() {
     if (layout_.sharp) sharp_.setLayout(layout_);
     if (shownDac_) loadPalette(*shownDac_);
   }
+  // Nothing shown yet: the first present draws the whole surface.
+  if (!shownScreen_) return;
   needsFullRedraw_ = false;
   pointerDrawn_ = false;
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   fillBorder();
-  if (shownScreen_) {
-    std::vector<int> ignored;
-    convert(Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1}, ignored);
-    if (shownPointer_ && pointerInWindow_) drawPointer(shownPointerX_, shownPointerY_);
-  }
+  std::vector<int> ignored;
+  convert(Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1}, ignored);
+  if (shownPointer_ && pointerInWindow_) drawPointer(shownPointerX_, shownPointerY_);
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   SDL_UpdateWindowSurface(window_);
 }
@@ -732,8 +728,9 @@ void SdlBackend::present(const Frame& frame) {
 // --- Waiting for input ---
 
 bool SdlBackend::waitForInput(std::optional<Nanos> deadline) {
-  if (gEndSignal || inputQueued()) return true;
-  return epoll_ >= 0 ? waitOnConnection(deadline) : waitWithSdl(deadline);
+  if (gEndSignal) return true;
+  if (epoll_ >= 0) return waitOnConnection(deadline);  // which looks at the queues first
+  return inputQueued() || waitWithSdl(deadline);
 }
 
 bool SdlBackend::inputQueued() const {

@@ -6,11 +6,14 @@
 #include <X11/Xlib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include <string>
+
+#include "codepage/codepage.h"
 
 namespace tesserak::platform::x11 {
 namespace {
@@ -28,24 +31,25 @@ int OnIoError(Display* display) {
 std::string Latin1(std::string_view utf8) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-      ch = (ch << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
+    char32_t ch = '?';
+    const std::size_t length = std::max<std::size_t>(1, codepage::DecodeUtf8(utf8, i, ch));
     out += ch <= 0xFF ? static_cast<char>(ch) : ch == 0x2014 ? '-' : '?';
     i += length;
   }
   return out;
 }
 
+// What SDL knows of the window's X11 side; false for another window system.
+bool X11Info(SDL_Window* window, SDL_SysWMinfo& info) {
+  SDL_VERSION(&info.version);
+  return window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
 }  // namespace
 
 Connection ConnectionOf(SDL_Window* window) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  if (!X11Info(window, info)) return {};
   Display* display = info.info.x11.display;
   Connection connection{display, XConnectionNumber(display)};
   int event = 0, error = 0;
@@ -114,8 +118,7 @@ void UnwatchConnection() {
 
 bool SetTitle(SDL_Window* window, std::string_view utf8) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  if (!X11Info(window, info)) return false;
   Display* display = info.info.x11.display;
   const Window w = info.info.x11.window;
   auto set = [&](Atom property, Atom type, const std::string& text) {
