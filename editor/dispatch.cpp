@@ -178,9 +178,7 @@ void Editor::NewIcon() {
   state.selection = state.frontActive ? 0 : 7;
   MarkPaletteSlot(state.selection, false);
   ClearCanvas();
-  ClearFileNameBar();
-  state.fileName.clear();
-  UpdateWindowTitle();
+  ForgetFileName();
 }
 
 LoadResult Editor::OpenIcon() { return AskFileName() ? ReadIcon(state.fileName) : LoadResult::kNothing; }

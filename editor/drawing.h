@@ -2,6 +2,7 @@
 // their forms with plain coordinates.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "editor/layout.h"
@@ -28,5 +29,15 @@ inline void TextField(platform::Platform& p, const layout::Box& b, std::string_v
 }
 // A dot's box is the 8 x 8 pixels it covers.
 inline void RadioDot(platform::Platform& p, const layout::Box& dot, int state) { RadioDot(p, dot.x, dot.y, state); }
+
+// A dialog's magenta panel, raised with a sunken edge inside; the screen it
+// covers is returned for RestoreArea.
+inline std::unique_ptr<toolkit::SavedArea> DialogPanel(platform::Platform& p, const layout::Box& b) {
+  auto area = toolkit::SaveArea(p, b.x, b.y, b.right(), b.bottom());
+  FillPanel(p, b, 5, 0);
+  Bevel(p, b, 1);
+  Bevel(p, b.inset(2), 0);
+  return area;
+}
 
 }  // namespace tesserak::editor

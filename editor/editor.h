@@ -154,6 +154,8 @@ class Editor {
   // Shows the current file name, or else the command-line file's, in the
   // window's title, when it has changed.
   void UpdateWindowTitle();
+  // No current file name: the bar drawn empty, and the title with it.
+  void ForgetFileName();
   // Clears the file name bar and takes the line typed there as the current file
   // name; whether it is not empty.
   bool AskFileName();

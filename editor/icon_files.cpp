@@ -15,6 +15,12 @@ void Editor::ClearFileNameBar() {
   state.startName.clear();
 }
 
+void Editor::ForgetFileName() {
+  ClearFileNameBar();
+  state.fileName.clear();
+  UpdateWindowTitle();
+}
+
 bool Editor::AskFileName() {
   ClearFileNameBar();
   state.fileName = InputLine(p_, kFileNameInput.x, kFileNameInput.y, kFileNameLength, 0);
@@ -28,9 +34,7 @@ LoadResult Editor::ReadIcon(const std::string& fileName) { return ReadIcon(iconf
 LoadResult Editor::ReadIcon(const std::optional<std::filesystem::path>& path) {
   const auto fail = [&](std::string_view message) {
     MessageBox(message);
-    ClearFileNameBar();
-    state.fileName.clear();
-    UpdateWindowTitle();
+    ForgetFileName();
     return LoadResult::kNothing;
   };
   if (!path) return fail("File NOT found !");
@@ -75,9 +79,7 @@ bool Editor::WriteIcon(const std::string& fileName) {
   const auto path = iconfile::PathFromCp437(fileName);
   if (!path || !WriteIconFile(*path).ok) {
     MessageBox("Saving Fail !");
-    ClearFileNameBar();
-    state.fileName.clear();
-    UpdateWindowTitle();
+    ForgetFileName();
     return false;
   }
   // Saved before the message is shown: an end requested meanwhile keeps no copy.

@@ -10,10 +10,7 @@ using namespace toolkit;
 void Editor::MessageBox(std::string_view text) {
   const int n = static_cast<int>(text.size());
   const layout::Box& box = layout::kMessageBox;
-  auto area = SaveArea(p_, box.x, box.y, box.right(), box.bottom());
-  FillPanel(p_, box, 5, 0);
-  Bevel(p_, box, 1);
-  Bevel(p_, box.inset(2), 0);
+  auto area = DialogPanel(p_, box);
   ShadowText(p_, box.centre().x - 4 * n, 192, 11, text);
   WaitClickOrKey(p_, 100 / kSpeedDivisor);
   HideMouse(p_);

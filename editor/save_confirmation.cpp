@@ -14,9 +14,8 @@ namespace {
 
 enum class Answer { kNone, kYes, kNo, kEsc };
 
-// The button the pointer lights; kLeft: the pointer has left the button row
-// while one was lit, so both are drawn plain again.
-enum class Hover { kNone, kYes, kNo, kLeft };
+// The button the pointer lights.
+enum class Hover { kNone, kYes, kNo };
 
 enum class Look { kPlain, kLit, kPressed };
 
@@ -67,8 +66,7 @@ class SaveQuestion {
 
   // Queries the mouse and lights the button under the pointer in the button row.
   void hover() {
-    mouse_.request = 3;
-    MouseCall(p_, mouse_);
+    query();
     if (inHoverRow(mouse_.y)) {
       if (over(yes_, mouse_.x) && hover_ != Hover::kYes) {
         light(yes_, no_, Hover::kYes);
@@ -76,9 +74,7 @@ class SaveQuestion {
         light(no_, yes_, Hover::kNo);
       }
     } else if (hover_ != Hover::kNone) {
-      hover_ = Hover::kLeft;
-    }
-    if (hover_ == Hover::kLeft) {
+      // The pointer has left the button row: both are drawn plain again.
       HideMouse(p_);
       draw(yes_, Look::kPlain);
       draw(no_, Look::kPlain);

@@ -16,10 +16,7 @@ void Editor::AskSourceFileName(std::string_view language) {
   const std::string_view extension = SourceExtension(language);
   using namespace layout;
   const Box& box = kSourceNameBox;
-  auto area = SaveArea(p_, box.x, box.y, box.right(), box.bottom());
-  FillPanel(p_, box, 5, 0);
-  Bevel(p_, box, 1);
-  Bevel(p_, box.inset(2), 0);
+  auto area = DialogPanel(p_, box);
   ShadowText(p_, 245, 195, 11, "Source File Name");
   TextField(p_, kSourceNameField, "");
   ShadowText(p_, 352, 222, 7, extension);
