@@ -104,27 +104,20 @@ int Console::showVersion(std::string_view version) {
 }
 
 std::optional<std::vector<std::uint8_t>> Console::readInput(const std::string& name, std::size_t limit, int& code) {
-  errno = 0;
   iconfile::ReadResult read = iconfile::ReadFileBounded(name, limit);
-  const int readError = errno;
   if (read.status == iconfile::ReadStatus::kOk) return std::move(read.bytes);
-
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(name, ec);
-  if (read.status == iconfile::ReadStatus::kDamaged && std::filesystem::is_regular_file(status)) {
-    const std::uintmax_t size = std::filesystem::file_size(name, ec);
-    if (!ec && size > limit) {
-      code = fail(kExitRefused, name + " is larger than the " + SizeText(limit) + " read");
-      return std::nullopt;
-    }
+  if (read.error == EFBIG) {
+    code = fail(kExitRefused, name + " is larger than the " + SizeText(limit) + " read");
+    return std::nullopt;
   }
   std::string reason;
-  if (std::filesystem::is_directory(status)) {
+  if (read.error == EISDIR) {
     reason = "it is a folder";
   } else if (read.status == iconfile::ReadStatus::kDamaged) {
-    reason = std::filesystem::is_regular_file(status) ? "a read error" : "it is not a regular file";
+    // Devices and pipes are refused before any read, with no error.
+    reason = read.error != 0 ? "a read error" : "it is not a regular file";
   } else {
-    reason = std::strerror(readError != 0 ? readError : ENOENT);
+    reason = std::strerror(read.error != 0 ? read.error : ENOENT);
   }
   code = fail(kExitCannotOpen, "cannot open " + name + ": " + reason);
   return std::nullopt;

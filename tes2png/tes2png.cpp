@@ -267,9 +267,9 @@ int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ost
 
   const std::string output = options.output.empty() ? DefaultOutputName(options.input) : options.output;
   const bool toStandardOutput = output == kStandardStream;
-  const bool overInput = fromStandardInput ? iconfile::IsSameFile(standardInput, output)
-                                           : iconfile::IsSameFile(options.input, output);
-  if (!toStandardOutput && overInput) {
+  const bool overInput = !toStandardOutput && (fromStandardInput ? iconfile::IsSameFile(standardInput, output)
+                                                                 : iconfile::IsSameFile(options.input, output));
+  if (overInput) {
     return Fail(err, kExitCannotWrite, "cannot write " + output + ": it is the icon file itself");
   }
   const auto png = pngimage::EncodePng(RenderIndexed(icon.image, options.render));
