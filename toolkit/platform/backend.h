@@ -98,6 +98,12 @@ class Backend {
 
   virtual void present(const Frame& frame) = 0;
 
+  // Gives the host a turn, where input and presented frames reach it only
+  // between the program's own steps (a web page's event loop). The platform
+  // calls it once a refresh while the program keeps busy without waiting.
+  // Elsewhere it does nothing.
+  virtual void yieldToHost() {}
+
   // The window's title, in UTF-8; kept for a window not yet open. A backend
   // without a window may ignore it.
   virtual void setTitle(std::string_view utf8) { (void)utf8; }

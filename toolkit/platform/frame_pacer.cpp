@@ -42,7 +42,10 @@ void FramePacer::poll(Asks what) {
   delayedSincePoll_ = false;
   polledDrawGeneration_ = drawGeneration_;
   // A program that stays busy gets its input at least once a refresh.
-  if (idlePolls_ == 0 && backend_.now() - lastPump_ >= backend_.refreshInterval()) mayPump_ = true;
+  if (idlePolls_ == 0 && backend_.now() - lastPump_ >= backend_.refreshInterval()) {
+    backend_.yieldToHost();
+    mayPump_ = true;
+  }
   const bool arrived = pumpIfPending();
   const bool answerQueued = what == Asks::kKey ? !keys_.empty() : mouse_.statesWaiting();
   changed = queuesChanged() || arrived || answerQueued || changed;
