@@ -117,6 +117,8 @@ class Editor {
   // --- Icon files, by names typed in code page 437
   void LoadIcon(const std::string& fileName);
   void SaveIcon(const std::string& fileName);
+  // The canvas and back colour as the bytes of an icon file, as SAVE writes them.
+  std::vector<std::uint8_t> IconFileBytes() const;
 
   // --- Message box
   void MessageBox(std::string_view text);

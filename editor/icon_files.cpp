@@ -65,12 +65,16 @@ LoadResult Editor::ReadIcon(const std::optional<std::filesystem::path>& path) {
   return state.frontActive ? LoadResult::kIcon : LoadResult::kIconAndSelection;
 }
 
-iconfile::WriteResult Editor::WriteIconFile(const std::filesystem::path& path) const {
+std::vector<std::uint8_t> Editor::IconFileBytes() const {
   iconfile::IconCells cells{};
   for (int x = 0; x <= kIconLast; ++x) {
     for (int y = 0; y <= kIconLast; ++y) cells[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = state.canvas.at(x, y);
   }
-  return iconfile::WriteFileSafely(path, iconfile::Serialize(state.backColour, cells), *fileOps);
+  return iconfile::Serialize(state.backColour, cells);
+}
+
+iconfile::WriteResult Editor::WriteIconFile(const std::filesystem::path& path) const {
+  return iconfile::WriteFileSafely(path, IconFileBytes(), *fileOps);
 }
 
 void Editor::SaveIcon(const std::string& fileName) { WriteIcon(fileName); }
