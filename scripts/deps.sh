@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a task needs are installed.
-# Usage: scripts/deps.sh build|test|screenshots|bench ...
+# Usage: scripts/deps.sh build|test|screenshots|bench|web|webtest ...
 # As root it installs what is missing with apt-get; otherwise it prints the one
 # apt-get line to run and fails.
 set -euo pipefail
@@ -12,6 +12,10 @@ test=(googletest libgtest-dev clang libclang-rt-14-dev xvfb xdotool libx11-dev f
 screenshots=(xvfb xdotool x11-apps imagemagick)
 bench=(hyperfine icoutils imagemagick xvfb xdotool time python3 x11-apps libx11-dev libxtst-dev clang libclang-rt-14-dev
        grafx2 mtpaint strace)
+# The web edition: emscripten and the tools that unpack Debian's sources of
+# zlib and libpng; its browser tests drive Debian's chromium from node.
+web=(emscripten cmake make dpkg-dev)
+webtest=("${web[@]}" chromium nodejs npm python3)
 
 wanted=()
 for group in "$@"; do
@@ -20,6 +24,8 @@ for group in "$@"; do
     test) wanted+=("${build[@]}" "${test[@]}") ;;
     screenshots) wanted+=("${build[@]}" "${screenshots[@]}") ;;
     bench) wanted+=("${build[@]}" "${bench[@]}") ;;
+    web) wanted+=("${web[@]}") ;;
+    webtest) wanted+=("${webtest[@]}") ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done
