@@ -23,6 +23,7 @@ allowed_for() {
     base/palette/*) echo "palette" ;;
     base/pngimage/*) echo "pngimage palette" ;;
     toolkit/platform/sdl_backend.* | toolkit/platform/x11_display.*) echo "platform palette pngimage codepage" ;;
+    toolkit/platform/web/*) echo "platform palette codepage" ;;
     toolkit/platform/*) echo "platform palette pngimage" ;;
     toolkit/demo/*) echo "toolkit platform palette pngimage codepage" ;;
     toolkit/*) echo "toolkit platform palette pngimage" ;;
@@ -33,6 +34,7 @@ allowed_for() {
     tes2png/*) echo "tes2png iconfile pngimage palette codepage" ;;
     png2tes/*) echo "png2tes imageio iconfile palette codepage" ;;
     tes2ico/*) echo "tes2ico imageio converter iconfile codepage" ;;
+    webapp/*) echo "webapp editor toolkit platform iconfile palette codepage tes2png png2tes tes2ico converter imageio pngimage" ;;
     tests/* | bench/*) echo "*" ;;
     *) echo "" ;;
   esac
@@ -43,7 +45,8 @@ allowed_for() {
 backend_header_allowed() {
   case "$1" in
     toolkit/platform/sdl_backend.* | toolkit/platform/x11_display.* | toolkit/platform/headless_backend.*) return 0 ;;
-    editor/main.cpp | toolkit/demo/* | tests/* | bench/*) return 0 ;;
+    toolkit/platform/web/*) return 0 ;;
+    editor/main.cpp | webapp/web_main.cpp | toolkit/demo/* | tests/* | bench/*) return 0 ;;
     *) return 1 ;;
   esac
 }
@@ -54,7 +57,7 @@ report() {
   problems=$((problems + 1))
 }
 
-files=$(find base toolkit editor converter imageio tes2png png2tes tes2ico tests bench \
+files=$(find base toolkit editor converter imageio tes2png png2tes tes2ico webapp tests bench \
              \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -not -path 'tests/editor/standins/*' | sort)
 for file in $files; do
   allowed=$(allowed_for "$file")
@@ -77,7 +80,7 @@ for file in $files; do
       report "$where: ${file%/*}/ may include only ${allowed:-nothing of ours}"
     fi
     case "$name" in
-      platform/sdl_backend.h | platform/x11_display.h | platform/headless_backend.h)
+      platform/sdl_backend.h | platform/x11_display.h | platform/headless_backend.h | platform/web/web_backend.h)
         backend_header_allowed "$file" || report "$where: a backend is chosen by a program, a test or a benchmark" ;;
     esac
   done < "$file"

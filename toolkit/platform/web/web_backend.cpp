@@ -1,0 +1,436 @@
+#include "platform/web/web_backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/pointer.h"
+#include "platform/web/browser_keys.h"
+
+namespace tesserak::platform {
+namespace {
+
+// One backend serves the page's handlers at a time.
+WebBackend* gOpen = nullptr;
+char gKeyName[64];  // the key-down's KeyboardEvent.key, written by the page
+
+// The last stretch of a wait is spent giving the browser turns, since its
+// timers fire a millisecond or more late.
+constexpr Nanos kTimerSlack = 2 * kMillisecond;
+// More changed rectangles than this go to the canvas as their bounding box.
+constexpr std::size_t kMaxPuts = 16;
+
+Rect PointerRect(int x, int y) {
+  return Rect{x, y, std::min(x + kPointerWidth - 1, kScreenWidth - 1),
+              std::min(y + kPointerHeight - 1, kScreenHeight - 1)};
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
+}
+
+// A canvas pixel as the bytes red, green, blue, alpha.
+std::uint32_t Rgba(const Rgb& c) {
+  return static_cast<std::uint32_t>(c.r) | static_cast<std::uint32_t>(c.g) << 8 |
+         static_cast<std::uint32_t>(c.b) << 16 | 0xFF000000u;
+}
+
+}  // namespace
+}  // namespace tesserak::platform
+
+// --- The page's side: event handlers that call back in, the wait, the canvas.
+
+// Installs the handlers; whether the canvas is there.
+EM_JS(int, tk_open, (const char* canvasSelector, const char* stageSelector), {
+  const canvas = document.querySelector(UTF8ToString(canvasSelector));
+  const stage = document.querySelector(UTF8ToString(stageSelector));
+  if (!canvas || !stage) return 0;
+  const tk = Module.tk = { canvas, stage, context: canvas.getContext('2d'), layoutWidth: 640, layoutHeight: 480,
+                           wake: null, waitingForInput: false, waitingForever: false, firstFrame: false };
+  const wake = () => { if (tk.wake) tk.wake(); };
+  const position = (e) => {
+    const r = canvas.getBoundingClientRect();
+    return [Math.floor((e.clientX - r.left) * tk.layoutWidth / r.width),
+            Math.floor((e.clientY - r.top) * tk.layoutHeight / r.height)];
+  };
+  const mouse = (e) => {
+    if (e.pointerType === 'touch' && !e.isPrimary) return;
+    const [x, y] = position(e);
+    _tk_web_mouse(x, y, e.buttons & 7);
+    wake();
+  };
+  tk.handlers = [
+    [canvas, 'pointerdown', (e) => {
+      // Keys go to the editor once its picture is clicked; a drag that leaves
+      // the canvas still reaches it, as a window's does.
+      if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
+      canvas.setPointerCapture(e.pointerId);
+      e.preventDefault();
+      mouse(e);
+    }],
+    [canvas, 'pointermove', mouse],
+    [canvas, 'pointerup', mouse],
+    [canvas, 'pointercancel', mouse],
+    [canvas, 'pointerenter', () => { _tk_web_pointer_inside(1); wake(); }],
+    [canvas, 'pointerleave', () => { _tk_web_pointer_inside(0); wake(); }],
+    [canvas, 'contextmenu', (e) => e.preventDefault()],
+    [document, 'keydown', (e) => {
+      const t = e.target;
+      if (t && t !== document.body && t.closest && t.closest('input, textarea, select, button, a, dialog')) return;
+      if (e.isComposing) return;
+      stringToUTF8(e.key, _tk_web_key_name(), 64);
+      if (_tk_web_key(e.ctrlKey, e.altKey, e.metaKey)) {
+        e.preventDefault();
+        wake();
+      }
+    }],
+    [window, 'resize', () => { _tk_web_resize(); wake(); }],
+  ];
+  for (const h of tk.handlers) h[0].addEventListener(h[1], h[2]);
+  tk.resizeObserver = new ResizeObserver(() => { _tk_web_resize(); wake(); });
+  tk.resizeObserver.observe(stage);
+  return 1;
+});
+
+EM_JS(void, tk_close, (), {
+  const tk = Module.tk;
+  if (!tk) return;
+  for (const h of tk.handlers) h[0].removeEventListener(h[1], h[2]);
+  tk.resizeObserver.disconnect();
+  Module.tk = null;
+});
+
+// The stage's size in device pixels.
+EM_JS(void, tk_stage_size, (int* width, int* height), {
+  const stage = Module.tk.stage;
+  const ratio = window.devicePixelRatio || 1;
+  HEAP32[width >> 2] = Math.floor(stage.clientWidth * ratio);
+  HEAP32[height >> 2] = Math.floor(stage.clientHeight * ratio);
+});
+
+// The canvas's own pixels, and its size on the page in device pixels.
+EM_JS(void, tk_set_canvas, (int width, int height, int shownWidth, int shownHeight), {
+  const tk = Module.tk;
+  const ratio = window.devicePixelRatio || 1;
+  tk.canvas.width = width;
+  tk.canvas.height = height;
+  tk.canvas.style.width = (shownWidth / ratio) + 'px';
+  tk.canvas.style.height = (shownHeight / ratio) + 'px';
+  tk.layoutWidth = shownWidth;
+  tk.layoutHeight = shownHeight;
+});
+
+EM_JS(void, tk_put, (const void* pixels, int width, int height, int x, int y, int w, int h), {
+  const tk = Module.tk;
+  const data = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+  tk.context.putImageData(data, 0, 0, x, y, w, h);
+  if (!tk.firstFrame) {
+    tk.firstFrame = true;
+    performance.mark('tesserak-first-frame');
+    tk.canvas.dataset.shown = 'yes';
+    if (Module.onFirstFrame) Module.onFirstFrame();
+  }
+});
+
+// Resolves with 1 when the page hands over input, 0 after timeoutMs (none
+// when below 0: only input ends it).
+EM_ASYNC_JS(int, tk_wait, (double timeoutMs), {
+  const tk = Module.tk;
+  return await new Promise((resolve) => {
+    let timer = 0;
+    tk.waitingForInput = true;
+    tk.waitingForever = timeoutMs < 0;
+    tk.wake = (woken = 1) => {
+      if (timer) clearTimeout(timer);
+      tk.wake = null;
+      tk.waitingForInput = tk.waitingForever = false;
+      resolve(woken);
+    };
+    if (timeoutMs >= 0) timer = setTimeout(() => tk.wake(0), timeoutMs);
+  });
+});
+
+// One turn of the browser's event loop: a message to ourselves comes back
+// after the input and rendering waiting before it, with no timer's delay.
+EM_ASYNC_JS(void, tk_yield, (), {
+  const tk = Module.tk;
+  if (!tk.channel) {
+    tk.channel = new MessageChannel();
+    tk.channel.port1.onmessage = () => { const r = tk.yielded; tk.yielded = null; r(); };
+  }
+  await new Promise((resolve) => { tk.yielded = resolve; tk.channel.port2.postMessage(0); });
+});
+
+EM_JS(void, tk_set_title, (const char* utf8), { document.title = UTF8ToString(utf8); });
+
+// --- The page's handlers call these.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void tk_web_mouse(int x, int y, int buttons) {
+  using tesserak::platform::PageEvent;
+  if (tesserak::platform::gOpen) {
+    tesserak::platform::gOpen->queue({PageEvent::Kind::kMouse, x, y, static_cast<std::uint16_t>(buttons), 0});
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE void tk_web_pointer_inside(int inside) {
+  using tesserak::platform::PageEvent;
+  if (tesserak::platform::gOpen) {
+    tesserak::platform::gOpen->queue({inside ? PageEvent::Kind::kEnter : PageEvent::Kind::kLeave});
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE char* tk_web_key_name() { return tesserak::platform::gKeyName; }
+
+EMSCRIPTEN_KEEPALIVE int tk_web_key(int ctrl, int alt, int meta) {
+  using namespace tesserak::platform;
+  gKeyName[sizeof gKeyName - 1] = '\0';
+  return gOpen && gOpen->keyDown(gKeyName, ctrl != 0, alt != 0, meta != 0) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void tk_web_resize() {
+  using tesserak::platform::PageEvent;
+  if (tesserak::platform::gOpen) tesserak::platform::gOpen->queue({PageEvent::Kind::kResize});
+}
+
+// Input handed over and not yet pumped, for tests that wait for a quiet page.
+EMSCRIPTEN_KEEPALIVE int tk_web_events_waiting() {
+  return tesserak::platform::gOpen ? tesserak::platform::gOpen->eventsWaiting() : 0;
+}
+
+}  // extern "C"
+
+namespace tesserak::platform {
+
+WebBackend::WebBackend(std::string canvasSelector, std::string stageSelector)
+    : canvasSelector_(std::move(canvasSelector)), stageSelector_(std::move(stageSelector)) {}
+
+WebBackend::~WebBackend() { close(); }
+
+bool WebBackend::open(std::string& error) {
+  if (open_) return true;
+  if (gOpen) {
+    error = "the page already shows an editor";
+    return false;
+  }
+  if (!tk_open(canvasSelector_.c_str(), stageSelector_.c_str())) {
+    error = "the page has no " + canvasSelector_ + " canvas in " + stageSelector_;
+    return false;
+  }
+  open_ = true;
+  gOpen = this;
+  events_.clear();
+  buttons_ = 0;
+  pointerInCanvas_ = pointerDrawn_ = false;
+  shownScreen_ = nullptr;
+  relayout();
+  return true;
+}
+
+void WebBackend::close() {
+  if (!open_) return;
+  tk_close();
+  open_ = false;
+  gOpen = nullptr;
+  shownScreen_ = nullptr;
+}
+
+Nanos WebBackend::now() { return static_cast<Nanos>(emscripten_get_now() * 1e6); }
+
+void WebBackend::setTitle(std::string_view utf8) { tk_set_title(std::string(utf8).c_str()); }
+
+void WebBackend::queue(const PageEvent& event) { events_.push_back(event); }
+
+bool WebBackend::keyDown(std::string_view key, bool ctrl, bool alt, bool meta) {
+  const BrowserKeyInput input = MapBrowserKey({key, ctrl, alt, meta});
+  switch (input.kind) {
+    case BrowserKeyInput::Kind::kBrowser: return false;
+    case BrowserKeyInput::Kind::kCode: queue({PageEvent::Kind::kKeyCode, 0, 0, 0, input.code}); return true;
+    case BrowserKeyInput::Kind::kExtended: queue({PageEvent::Kind::kExtendedKey, 0, 0, 0, input.code}); return true;
+    case BrowserKeyInput::Kind::kText:
+      for (char c : input.text) queue({PageEvent::Kind::kKeyCode, 0, 0, 0, static_cast<std::uint8_t>(c)});
+      return true;  // a character without a code page 437 form is taken and dropped
+  }
+  return false;
+}
+
+int WebBackend::eventsWaiting() const { return static_cast<int>(events_.size()); }
+
+bool WebBackend::pumpEvents(InputSink& sink) {
+  if (!open_) return false;
+  bool delivered = false;
+  const bool wasInCanvas = pointerInCanvas_;
+  while (!events_.empty()) {
+    const PageEvent e = events_.front();
+    events_.pop_front();
+    switch (e.kind) {
+      case PageEvent::Kind::kMouse: {
+        MouseState s;
+        buttons_ = s.buttons = e.buttons;
+        WindowToScreen(layout_, e.x, e.y, s.x, s.y);
+        sink.mouse.report(s);
+        reportedX_ = s.x;
+        reportedY_ = s.y;
+        delivered = true;
+        break;
+      }
+      case PageEvent::Kind::kEnter: pointerInCanvas_ = true; break;
+      case PageEvent::Kind::kLeave: pointerInCanvas_ = false; break;
+      case PageEvent::Kind::kKeyCode: sink.keys.push(e.code); delivered = true; break;
+      case PageEvent::Kind::kExtendedKey: sink.keys.pushExtended(e.code); delivered = true; break;
+      case PageEvent::Kind::kResize: relayout(); break;
+    }
+  }
+  if (needsFullRedraw_) {
+    redrawAll();
+  } else if (pointerInCanvas_ != wasInCanvas && shownScreen_) {
+    // The drawn pointer goes with the real one; the program's is not changed.
+    Rect changed;
+    if (pointerDrawn_) changed = convert(PointerRect(pointerDrawnX_, pointerDrawnY_));
+    pointerDrawn_ = false;
+    if (shownPointer_ && pointerInCanvas_) changed = Union(changed, drawPointer(reportedX_, reportedY_));
+    show(changed);
+  }
+  return delivered;
+}
+
+bool WebBackend::waitForInput(std::optional<Nanos> deadline) {
+  for (;;) {
+    if (!events_.empty()) return true;
+    if (!deadline) {
+      tk_wait(-1);
+      return true;
+    }
+    const Nanos left = *deadline - now();
+    if (left <= 0) return false;
+    if (left > kTimerSlack) {
+      if (tk_wait(static_cast<double>(left - kTimerSlack) / 1e6)) return true;
+    } else {
+      tk_yield();
+    }
+  }
+}
+
+void WebBackend::yieldToHost() {
+  if (open_) tk_yield();
+}
+
+void WebBackend::relayout() {
+  int width = 0, height = 0;
+  tk_stage_size(&width, &height);
+  Layout l = LayoutFor(width, height, Scaling::kFill);
+  l.offsetX = l.offsetY = 0;  // the page centres the canvas
+  if (l.scale == layout_.scale && l.width == layout_.width && l.height == layout_.height && l.sharp == layout_.sharp &&
+      !pixels_.empty()) {
+    return;
+  }
+  layout_ = l;
+  canvasWidth_ = l.sharp ? l.width : kScreenWidth;
+  canvasHeight_ = l.sharp ? l.height : kScreenHeight;
+  if (l.sharp) sharp_.setLayout(l);
+  pixels_.assign(static_cast<std::size_t>(canvasWidth_) * static_cast<std::size_t>(canvasHeight_), 0xFF000000u);
+  tk_set_canvas(canvasWidth_, canvasHeight_, l.width, l.height);
+  needsFullRedraw_ = true;
+}
+
+void WebBackend::loadPalette(const ColourDac& dac) {
+  for (int c = 0; c < 16; ++c) palette_[static_cast<std::size_t>(c)] = Rgba(dac.colour8(c));
+}
+
+Rect WebBackend::convert(const Rect& r) {
+  if (layout_.sharp) {
+    Rect w = sharp_.reach(r);
+    w.x1 = std::max(0, w.x1);
+    w.y1 = std::max(0, w.y1);
+    w.x2 = std::min(canvasWidth_ - 1, w.x2);
+    w.y2 = std::min(canvasHeight_ - 1, w.y2);
+    if (w.empty()) return {};
+    sharp_.draw(*shownScreen_, palette_, w, reinterpret_cast<std::uint8_t*>(pixels_.data()), canvasWidth_ * 4);
+    return w;
+  }
+  // One canvas pixel a screen pixel: the page scales it up without smoothing.
+  for (int y = r.y1; y <= r.y2; ++y) {
+    const std::uint8_t* src = shownScreen_->row(y);
+    std::uint32_t* out = pixels_.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+    for (int x = r.x1; x <= r.x2; ++x) out[x] = palette_[src[x] & 15];
+  }
+  return r;
+}
+
+Rect WebBackend::drawPointer(int px, int py) {
+  pointerDrawn_ = true;
+  pointerDrawnX_ = px;
+  pointerDrawnY_ = py;
+  Rect changed;
+  for (int r = 0; r < kPointerHeight && py + r < kScreenHeight; ++r) {
+    for (int c = 0; c < kPointerWidth && px + c < kScreenWidth; ++c) {
+      const char cell = kPointerShape[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+      if (cell == '.') continue;
+      const std::uint32_t colour = cell == 'X' ? palette_[0] : palette_[15];
+      // Each pointer pixel covers the canvas pixels that show its screen pixel.
+      const Span columns = layout_.sharp ? WindowColumns(layout_, px + c) : Span{px + c, px + c};
+      const Span rows = layout_.sharp ? WindowRows(layout_, py + r) : Span{py + r, py + r};
+      for (int y = std::max(0, rows.first); y <= std::min(canvasHeight_ - 1, rows.last); ++y) {
+        for (int x = std::max(0, columns.first); x <= std::min(canvasWidth_ - 1, columns.last); ++x) {
+          pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(canvasWidth_) + static_cast<std::size_t>(x)] =
+              colour;
+        }
+      }
+      changed = Union(changed, Rect{columns.first, rows.first, columns.last, rows.last});
+    }
+  }
+  changed.x1 = std::max(0, changed.x1);
+  changed.y1 = std::max(0, changed.y1);
+  changed.x2 = std::min(canvasWidth_ - 1, changed.x2);
+  changed.y2 = std::min(canvasHeight_ - 1, changed.y2);
+  return changed;
+}
+
+void WebBackend::show(const Rect& r) {
+  if (r.empty()) return;
+  tk_put(pixels_.data(), canvasWidth_, canvasHeight_, r.x1, r.y1, r.width(), r.height());
+}
+
+void WebBackend::redrawAll() {
+  // Nothing shown yet: the first present draws the whole canvas.
+  if (!shownScreen_) return;
+  needsFullRedraw_ = false;
+  pointerDrawn_ = false;
+  loadPalette(*shownDac_);
+  convert(Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1});
+  if (shownPointer_ && pointerInCanvas_) drawPointer(shownPointerX_, shownPointerY_);
+  show(Rect{0, 0, canvasWidth_ - 1, canvasHeight_ - 1});
+}
+
+void WebBackend::present(const Frame& frame) {
+  if (!open_) return;
+  const bool hadPointer = shownScreen_ && pointerDrawn_;
+  const Rect oldPointer = PointerRect(pointerDrawnX_, pointerDrawnY_);
+  shownScreen_ = &frame.screen;
+  shownDac_ = &frame.dac;
+  shownPointer_ = frame.pointerVisible;
+  shownPointerX_ = frame.pointerX;
+  shownPointerY_ = frame.pointerY;
+  if (frame.coloursChanged) needsFullRedraw_ = true;
+  if (needsFullRedraw_) {
+    redrawAll();
+    return;
+  }
+  // Far-apart changes (a painted cell and the pointer) are sent apart.
+  std::vector<Rect> changed;
+  for (const Rect& r : frame.damage) changed.push_back(convert(r));
+  if (hadPointer) changed.push_back(convert(oldPointer));
+  pointerDrawn_ = false;
+  if (frame.pointerVisible && pointerInCanvas_) changed.push_back(drawPointer(frame.pointerX, frame.pointerY));
+  if (changed.size() > kMaxPuts) {
+    Rect all;
+    for (const Rect& r : changed) all = Union(all, r);
+    changed = {all};
+  }
+  for (const Rect& r : changed) show(r);
+}
+
+}  // namespace tesserak::platform

@@ -1,0 +1,442 @@
+// The page around the editor: its working folder kept in the browser, the
+// kept files with their downloads, imports, the unsaved icon kept for the next
+// visit, and the end. The editor and the tools are the program (tesserak.js).
+'use strict';
+
+const KEPT = '/tesserak';   // the editor's working folder, kept in IndexedDB
+const WORK = '/work';       // the tools' scratch folder, in memory only
+const RECOVERY_DB = 'tesserak-recovery';
+
+const page = {
+  unsaved: false,
+  ended: false,
+  syncing: null,
+  syncAgain: false,
+  recovery: Promise.resolve(),
+};
+
+const $ = (selector) => document.querySelector(selector);
+
+function say(text) {
+  $('#messages').textContent = text;
+}
+
+// --- The kept folder
+
+// Writes the folder to IndexedDB; one write at a time, the last change included.
+function syncKept() {
+  if (page.syncing) {
+    page.syncAgain = true;
+    return page.syncing;
+  }
+  document.body.dataset.synced = 'no';
+  page.syncing = new Promise((resolve) => FS.syncfs(false, (err) => {
+    if (err) say('The kept files could not be stored in this browser (' + err + ').');
+    resolve();
+  })).then(() => {
+    page.syncing = null;
+    if (page.syncAgain) {
+      page.syncAgain = false;
+      return syncKept();
+    }
+    document.body.dataset.synced = 'yes';
+  });
+  return page.syncing;
+}
+
+function keptNames() {
+  return FS.readdir(KEPT)
+    .filter((name) => !name.startsWith('.') && FS.isFile(FS.stat(KEPT + '/' + name).mode))
+    .sort((a, b) => a.localeCompare(b, 'en', { sensitivity: 'base' }));
+}
+
+function isKept(name) {
+  return FS.analyzePath(KEPT + '/' + name).exists;
+}
+
+function extension(name) {
+  const dot = name.lastIndexOf('.');
+  return dot > 0 ? name.slice(dot + 1).toLowerCase() : '';
+}
+
+// The name with its extension replaced, as the tools derive their output names.
+function withExtension(name, ext) {
+  const dot = name.lastIndexOf('.');
+  return (dot > 0 ? name.slice(0, dot) : name) + ext;
+}
+
+function button(text, title, action) {
+  const b = document.createElement('button');
+  b.type = 'button';
+  b.textContent = text;
+  b.title = title;
+  b.addEventListener('click', action);
+  return b;
+}
+
+function showKeptFiles() {
+  const list = $('#files');
+  list.replaceChildren();
+  const names = keptNames();
+  for (const name of names) {
+    const item = document.createElement('li');
+    item.dataset.name = name;
+    const label = document.createElement('span');
+    label.className = 'name';
+    label.textContent = name;
+    item.append(label);
+    if (extension(name) === 'tes') {
+      item.append(button('TES', 'Download the icon file', () => download(name, 'tes')),
+                  button('PNG', 'Download as a PNG picture (tes2png)', () => download(name, 'png')),
+                  button('ICO', 'Download as a Windows icon (tes2ico)', () => download(name, 'ico')));
+    } else {
+      item.append(button('Download', 'Download the file', () => download(name, 'as-is')));
+    }
+    item.append(button('Delete', 'Delete it from the kept files', () => deleteKept(name)));
+    list.append(item);
+  }
+  if (names.length === 0) {
+    const empty = document.createElement('li');
+    empty.className = 'empty';
+    empty.textContent = 'None yet.';
+    list.append(empty);
+  }
+  document.body.dataset.files = names.join('\n');
+}
+
+async function keptFilesChanged() {
+  showKeptFiles();
+  await syncKept();
+}
+
+// --- The tools, by their own command lines
+
+function runTool(tool, args, answer = '') {
+  const code = Module.ccall('tp_run_tool', 'number', ['string', 'string', 'string'], [tool, args.join('\n'), answer]);
+  return { code, text: UTF8ToString(Module._tp_tool_output()).trimEnd() };
+}
+
+// Runs a tool in the scratch folder, where the names it prints are the user's.
+function runInWork(tool, args, answer) {
+  const before = FS.cwd();
+  FS.chdir(WORK);
+  try {
+    return runTool(tool, args, answer);
+  } finally {
+    FS.chdir(before);
+  }
+}
+
+function clearWork() {
+  for (const name of FS.readdir(WORK)) {
+    if (name !== '.' && name !== '..') FS.unlink(WORK + '/' + name);
+  }
+}
+
+const TYPES = { tes: 'application/octet-stream', png: 'image/png', ico: 'image/vnd.microsoft.icon' };
+
+function offerDownload(bytes, name, type) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([bytes], { type }));
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+function download(name, as) {
+  const path = KEPT + '/' + name;
+  if (as === 'as-is' || as === 'tes') {
+    offerDownload(FS.readFile(path), name, TYPES.tes);
+    return;
+  }
+  clearWork();
+  const output = withExtension(name, '.' + as);
+  const result = runInWork(as === 'png' ? 'tes2png' : 'tes2ico', [path, output]);
+  if (result.code !== 0) {
+    say(result.text);
+    return;
+  }
+  offerDownload(FS.readFile(WORK + '/' + output), output, TYPES[as]);
+  clearWork();
+}
+
+async function deleteKept(name) {
+  if (!confirm('Delete ' + name + ' from the kept files?')) return;
+  FS.unlink(KEPT + '/' + name);
+  say(name + ' deleted.');
+  await keptFilesChanged();
+}
+
+// --- Imports
+
+// The images of an icon file as the tools number them; none for another file.
+function iconImages(path) {
+  const text = UTF8ToString(Module.ccall('tp_icon_images', 'number', ['string'], [path]));
+  return text.split('\n').filter(Boolean).map((line) => {
+    const [index, width, height, bits, png, readable] = line.split(' ').map(Number);
+    return { index, width, height, bits, png: png === 1, readable: readable === 1 };
+  });
+}
+
+function imageText(image) {
+  const colours = image.bits >= 24 ? 'true colour' : (2 ** image.bits) + ' colours';
+  return 'Image ' + image.index + ': ' + image.width + ' \u00d7 ' + image.height + ', ' + colours +
+    (image.png ? ', PNG' : '') + (image.readable ? '' : ' (cannot be read)');
+}
+
+// ico2tes's kind of image: 16 or 256 colours, at most 40 x 40.
+function classic(image) {
+  return !image.png && (image.bits === 4 || image.bits === 8) && image.width <= 40 && image.height <= 40;
+}
+
+// Asks how to bring one picture in; resolves with the choices or null.
+function askImport(source, images) {
+  const dialog = $('#import-dialog');
+  $('#import-source').textContent = source;
+  $('#import-name').value = withExtension(source, '.TES');
+  $('#import-problem').textContent = '';
+  const list = $('#import-image-list');
+  list.replaceChildren();
+  $('#import-images').hidden = $('#import-converter').hidden = images.length === 0;
+  const preferred = images.find(classic);
+  const choices = [{ value: '0', text: "png2tes's choice: the largest that fits" },
+                   ...images.map((image) => ({ value: String(image.index), text: imageText(image) }))];
+  for (const choice of images.length ? choices : []) {
+    const label = document.createElement('label');
+    const radio = document.createElement('input');
+    radio.type = 'radio';
+    radio.name = 'image';
+    radio.value = choice.value;
+    radio.checked = choice.value === (preferred ? String(preferred.index) : '0');
+    label.append(radio, ' ' + choice.text);
+    list.append(label);
+  }
+  dialog.querySelector(`input[name=converter][value=${preferred ? 'ico2tes' : 'png2tes'}]`).checked = true;
+  return new Promise((resolve) => {
+    const ok = $('#import-ok');
+    const onOk = (e) => {
+      const name = $('#import-name').value.trim();
+      const problem = keptNameProblem(name);
+      if (problem) {
+        e.preventDefault();
+        $('#import-problem').textContent = problem;
+        return;
+      }
+      if (isKept(name) && !confirm(name + ' is kept already. Replace it?')) {
+        e.preventDefault();
+        return;
+      }
+    };
+    ok.addEventListener('click', onOk);
+    dialog.addEventListener('close', () => {
+      ok.removeEventListener('click', onOk);
+      if (dialog.returnValue !== 'ok') return resolve(null);
+      const image = dialog.querySelector('input[name=image]:checked');
+      resolve({
+        name: $('#import-name').value.trim(),
+        converter: images.length ? dialog.querySelector('input[name=converter]:checked').value : 'png2tes',
+        index: image ? Number(image.value) : 0,
+        fit: $('#import-fit').checked,
+        dither: $('#import-dither').checked,
+      });
+    }, { once: true });
+    dialog.returnValue = '';
+    dialog.showModal();
+  });
+}
+
+function keptNameProblem(name) {
+  if (!name) return 'Name the file to keep.';
+  if (name.includes('/') || name.startsWith('.')) return 'A kept file\'s name has no "/" and does not start with ".".';
+  return '';
+}
+
+// Converts the picture in the scratch folder; the icon file's bytes, or the
+// tool's own message.
+function convert(source, choice) {
+  if (choice.converter === 'ico2tes') {
+    const result = runInWork('ico2tes', [source, String(choice.index || 1)]);
+    const output = WORK + '/' + source.slice(0, source.indexOf('.') > 0 ? source.indexOf('.') : source.length) + '.TES';
+    if (result.code !== 0) return { message: result.text };
+    return { bytes: FS.readFile(output), message: result.text };
+  }
+  const args = [source, 'converted.TES'];
+  if (choice.index) args.push('--index', String(choice.index));
+  if (choice.fit) args.push('--fit');
+  if (choice.dither) args.push('--dither');
+  const result = runInWork('png2tes', args);
+  if (result.code !== 0) return { message: result.text };
+  return { bytes: FS.readFile(WORK + '/converted.TES'), message: result.text };
+}
+
+// A .TES file is kept as it is, once tes2png has read it as an icon file.
+function checkIconFile(source) {
+  const result = runInWork('tes2png', [source, 'check.png']);
+  return result.code === 0 ? '' : result.text;
+}
+
+async function importFile(file) {
+  const source = file.name.replace(/[/\\]/g, '_');
+  clearWork();
+  FS.writeFile(WORK + '/' + source, new Uint8Array(await file.arrayBuffer()));
+  try {
+    if (extension(source) === 'tes') {
+      const problem = checkIconFile(source);
+      if (problem) return say(problem);
+      if (isKept(source) && !confirm(source + ' is kept already. Replace it?')) return say(source + ' not imported.');
+      FS.writeFile(KEPT + '/' + source, FS.readFile(WORK + '/' + source));
+      say(source + ' imported.');
+    } else {
+      const choice = await askImport(source, iconImages(WORK + '/' + source));
+      if (!choice) return say(source + ' not imported.');
+      const result = convert(source, choice);
+      if (!result.bytes) return say(result.message);
+      FS.writeFile(KEPT + '/' + choice.name, result.bytes);
+      say((result.message ? result.message + '\n' : '') + source + ' imported as ' + choice.name + '.');
+    }
+    await keptFilesChanged();
+  } finally {
+    clearWork();
+  }
+}
+
+async function importFiles(files) {
+  document.body.dataset.importing = 'yes';
+  try {
+    for (const file of files) await importFile(file);
+  } finally {
+    document.body.dataset.importing = 'no';
+  }
+}
+
+function watchImports() {
+  const input = $('#import-input');
+  input.addEventListener('change', async () => {
+    const files = [...input.files];
+    input.value = '';
+    await importFiles(files);
+  });
+  document.addEventListener('dragover', (e) => {
+    if (!e.dataTransfer || ![...e.dataTransfer.types].includes('Files')) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = 'copy';
+    document.body.classList.add('dropping');
+  });
+  document.addEventListener('dragleave', (e) => {
+    if (!e.relatedTarget) document.body.classList.remove('dropping');
+  });
+  document.addEventListener('drop', async (e) => {
+    if (!e.dataTransfer || e.dataTransfer.files.length === 0) return;
+    e.preventDefault();
+    document.body.classList.remove('dropping');
+    await importFiles([...e.dataTransfer.files]);
+  });
+}
+
+// --- The unsaved icon: a copy in IndexedDB while leaving would ask about it
+
+function recoveryDb() {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open(RECOVERY_DB, 1);
+    request.onupgradeneeded = () => request.result.createObjectStore('copies');
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+async function recoveryDo(mode, work) {
+  const db = await recoveryDb();
+  try {
+    return await new Promise((resolve, reject) => {
+      const transaction = db.transaction('copies', mode);
+      const request = work(transaction.objectStore('copies'));
+      transaction.oncomplete = () => resolve(request.result);
+      transaction.onerror = () => reject(transaction.error);
+    });
+  } finally {
+    db.close();
+  }
+}
+
+function keepRecoveryCopy(bytes) {
+  page.recovery = page.recovery.then(() => (bytes
+    ? recoveryDo('readwrite', (store) => store.put(bytes, 'icon'))
+    : recoveryDo('readwrite', (store) => store.delete('icon'))))
+    .then(() => { document.body.dataset.recovery = bytes ? 'kept' : 'none'; })
+    .catch((err) => say('The unsaved icon could not be kept in this browser (' + err + ').'));
+}
+
+// "tesserak-recovered-YYYYMMDD-HHMMSS.TES", with "-N" from the second on,
+// never over a kept file.
+function recoveredName(time) {
+  const two = (n) => String(n).padStart(2, '0');
+  const stamp = time.getFullYear() + two(time.getMonth() + 1) + two(time.getDate()) + '-' +
+    two(time.getHours()) + two(time.getMinutes()) + two(time.getSeconds());
+  for (let copy = 1; ; ++copy) {
+    const name = 'tesserak-recovered-' + stamp + (copy > 1 ? '-' + copy : '') + '.TES';
+    if (!isKept(name)) return name;
+  }
+}
+
+// The copy a closed page left becomes a kept file, which the editor opens.
+async function takeRecoveryCopy() {
+  let bytes;
+  try {
+    bytes = await recoveryDo('readonly', (store) => store.get('icon'));
+  } catch (err) {
+    return [];
+  }
+  if (!bytes) return [];
+  const name = recoveredName(new Date());
+  FS.writeFile(KEPT + '/' + name, bytes);
+  await syncKept();
+  await recoveryDo('readwrite', (store) => store.delete('icon'));
+  say('The unsaved icon of your last visit is back, kept as ' + name + '.');
+  return [name];
+}
+
+window.addEventListener('beforeunload', (e) => {
+  if (!page.unsaved) return;
+  e.preventDefault();
+  e.returnValue = '';
+});
+
+// --- The program
+
+var Module = {
+  print: (text) => console.log(text),
+  printErr: (text) => {
+    console.error(text);
+    say(($('#messages').textContent ? $('#messages').textContent + '\n' : '') + text);
+  },
+  onKeptFilesChanged: keptFilesChanged,
+  onRecoveryCopy: keepRecoveryCopy,
+  onUnsavedChanges: (unsaved) => {
+    page.unsaved = unsaved;
+    document.body.dataset.unsaved = unsaved ? 'yes' : 'no';
+  },
+  onEditorEnded: (code) => {
+    page.ended = true;
+    page.unsaved = false;
+    document.body.dataset.ended = String(code);
+    $('#ended').hidden = false;
+    $('#restart').focus();
+  },
+  onRuntimeInitialized: async () => {
+    FS.mkdir(KEPT);
+    FS.mount(IDBFS, {}, KEPT);
+    FS.mkdir(WORK);
+    await new Promise((resolve) => FS.syncfs(true, (err) => {
+      if (err) say('The kept files could not be read from this browser (' + err + ').');
+      resolve();
+    }));
+    const args = await takeRecoveryCopy();
+    showKeptFiles();
+    watchImports();
+    $('#restart').addEventListener('click', () => location.reload());
+    document.body.dataset.started = 'yes';
+    Module.callMain(args);
+  },
+};
