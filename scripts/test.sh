@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once with warnings as errors, once
 # more with AddressSanitizer and UndefinedBehaviorSanitizer (clang), where the
-# fuzz targets also run for a bounded time.
+# fuzz targets also run for a bounded time; then the web edition in headless
+# Chromium, compared with the release build's programs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh" test
@@ -11,6 +12,9 @@ echo "== release build and tests"
 cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERAK_WERROR=ON -DTESSERAK_TESTS=ON >/dev/null
 cmake --build "$root/build/release" -j"$jobs"
 ctest --test-dir "$root/build/release" --output-on-failure -j"$jobs"
+
+echo "== web edition and browser tests"
+"$root/tests/web/run.sh" "$root/build/release" "$root/build/web"
 
 echo "== sanitizer build and tests"
 cmake -S "$root" -B "$root/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -111,8 +111,19 @@ async function keptFilesChanged() {
 
 // --- The tools, by their own command lines
 
+// Calls the program with strings. Not through ccall: while the editor waits,
+// ccall would hand back a promise of the editor's own wait.
+function callWithStrings(fn, ...strings) {
+  const pointers = strings.map((s) => allocateUTF8(s));
+  try {
+    return fn(...pointers);
+  } finally {
+    pointers.forEach((p) => Module._free(p));
+  }
+}
+
 function runTool(tool, args, answer = '') {
-  const code = Module.ccall('tp_run_tool', 'number', ['string', 'string', 'string'], [tool, args.join('\n'), answer]);
+  const code = callWithStrings(Module._tp_run_tool, tool, args.join('\n'), answer);
   return { code, text: UTF8ToString(Module._tp_tool_output()).trimEnd() };
 }
 
@@ -173,7 +184,7 @@ async function deleteKept(name) {
 
 // The images of an icon file as the tools number them; none for another file.
 function iconImages(path) {
-  const text = UTF8ToString(Module.ccall('tp_icon_images', 'number', ['string'], [path]));
+  const text = UTF8ToString(callWithStrings(Module._tp_icon_images, path));
   return text.split('\n').filter(Boolean).map((line) => {
     const [index, width, height, bits, png, readable] = line.split(' ').map(Number);
     return { index, width, height, bits, png: png === 1, readable: readable === 1 };

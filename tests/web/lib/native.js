@@ -7,8 +7,8 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
-const NATIVE = process.env.TESSERAK_NATIVE;
-if (!NATIVE) throw new Error('TESSERAK_NATIVE names the native release build');
+if (!process.env.TESSERAK_NATIVE) throw new Error('TESSERAK_NATIVE names the native release build');
+const NATIVE = path.resolve(process.env.TESSERAK_NATIVE);
 
 const PROGRAMS = {
   session_replay: 'tests/web/session_replay', tes2png: 'tes2png/tes2png', png2tes: 'png2tes/png2tes',

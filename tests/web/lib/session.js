@@ -35,6 +35,12 @@ async function moveTo(page, x, y) {
   await page.mouse.move(p.x, p.y);
 }
 
+async function clickScreen(page, x, y) {
+  await moveTo(page, x, y);
+  await page.mouse.down();
+  await page.mouse.up();
+}
+
 // Plays the steps; calls onSnap(name, pixels) at each snap, reload(page) at
 // each reload (which returns the page to go on with).
 async function playSession(page, steps, { onSnap, reload }) {
@@ -44,9 +50,7 @@ async function playSession(page, steps, { onSnap, reload }) {
     const n = step.numbers;
     switch (step.verb) {
       case 'click':
-        await moveTo(page, n[0], n[1]);
-        await page.mouse.down();
-        await page.mouse.up();
+        await clickScreen(page, n[0], n[1]);
         break;
       case 'drag':
         await moveTo(page, n[0], n[1]);
@@ -82,4 +86,4 @@ async function playSession(page, steps, { onSnap, reload }) {
   return page;
 }
 
-module.exports = { readScript, playSession, waitPumped, moveTo, moveOff };
+module.exports = { readScript, playSession, waitPumped, moveTo, moveOff, clickScreen };
