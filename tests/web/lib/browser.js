@@ -58,7 +58,8 @@ const WAIT_MS = 20000;
 
 // The page open and the editor waiting for input with nothing left to show.
 async function openEditor(context, url) {
-  const page = context.pages()[0] || await context.newPage();
+  const blank = context.pages().find((p) => p.url() === 'about:blank');
+  const page = blank || await context.newPage();
   page.on('pageerror', (e) => console.error('page error:', e));
   await page.goto(url);
   await waitQuiet(page);

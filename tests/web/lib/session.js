@@ -17,10 +17,12 @@ function readScript(file) {
   return steps;
 }
 
-// Every pumped; the editor waits for input, with or without a deadline.
+// Everything pumped and the editor waiting for input, with or without a
+// deadline; or the editor at its end.
 async function waitPumped(page) {
   await page.waitForFunction(
-    () => Module.tk && Module.tk.waitingForInput && Module._tk_web_events_waiting() === 0,
+    () => document.body.dataset.ended !== undefined ||
+          (Module.tk && Module.tk.waitingForInput && Module._tk_web_events_waiting() === 0),
     null, { timeout: WAIT_MS, polling: 'raf' });
 }
 
