@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a task needs are installed.
-# Usage: scripts/deps.sh build|test|screenshots|bench|web|webtest ...
+# Usage: scripts/deps.sh build|test|screenshots|bench|web|webtest|npm ...
 # As root it installs what is missing with apt-get; otherwise it prints the one
 # apt-get line to run and fails.
 set -euo pipefail
@@ -15,7 +15,10 @@ bench=(hyperfine icoutils imagemagick xvfb xdotool time python3 x11-apps libx11-
 # The web edition: emscripten and the tools that unpack Debian's sources of
 # zlib and libpng; its browser tests drive Debian's chromium from node.
 web=(emscripten cmake make dpkg-dev)
-webtest=("${web[@]}" chromium nodejs npm python3)
+webtest=("${web[@]}" chromium nodejs python3)
+# Debian's npm, for a Debian nodejs without one of its own (nodesource's
+# nodejs carries npm and conflicts with this package).
+npm=(npm)
 
 wanted=()
 for group in "$@"; do
@@ -26,6 +29,7 @@ for group in "$@"; do
     bench) wanted+=("${build[@]}" "${bench[@]}") ;;
     web) wanted+=("${web[@]}") ;;
     webtest) wanted+=("${webtest[@]}") ;;
+    npm) wanted+=("${npm[@]}") ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done

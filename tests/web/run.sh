@@ -10,6 +10,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 native=$(realpath "${1:?usage: run.sh NATIVE_BUILD WEB_BUILD}")
 web=$(realpath -m "${2:?usage: run.sh NATIVE_BUILD WEB_BUILD}")
 "$root/scripts/deps.sh" webtest
+command -v npm >/dev/null || "$root/scripts/deps.sh" npm
 "$root/scripts/build-web.sh" "$web"
 
 # playwright-core as the lockfile pins it; it brings no browser of its own.
