@@ -183,6 +183,8 @@ TEST(FramePacer, AnIdleProgramSleepsWithoutADeadlineAndPumpsOnlyAfterAWake) {
   for (int i = 0; i < 200; ++i) rig.queryMouse();
   EXPECT_TRUE(AllWithoutDeadline(rig.backend.waits));
   EXPECT_EQ(rig.backend.pumps, 1);
+  // Its waits give the host its turns: no extra ones.
+  EXPECT_EQ(rig.backend.yields, 0);
 }
 
 TEST(FramePacer, ARunOfPollsPumpsOnceAndInputEndsTheWaitThatPumpsAgain) {
@@ -207,10 +209,12 @@ TEST(FramePacer, ARunOfPollsPumpsOnceAndInputEndsTheWaitThatPumpsAgain) {
   }
 }
 
-TEST(FramePacer, ABusyProgramIsPumpedOnceARefresh) {
+TEST(FramePacer, ABusyProgramIsPumpedOnceARefreshAfterATurnOfTheHost) {
   PacerRig rig;
   // Drawing between polls for 100 ms (10 us a pass) never waits; its input is
-  // taken once a refresh.
+  // taken once a refresh, each time after the host had a turn (where a web
+  // page's input and frames get through).
+  rig.keyWaiting();  // the first pump, which has no reason to wait for a turn
   const int pumps = rig.backend.pumps;
   const Nanos end = rig.backend.clock + 100 * kMillisecond;
   for (int i = 0; rig.backend.clock < end; ++i) {
@@ -221,6 +225,7 @@ TEST(FramePacer, ABusyProgramIsPumpedOnceARefresh) {
   EXPECT_TRUE(rig.backend.waits.empty());
   EXPECT_GE(rig.backend.pumps - pumps, 5);
   EXPECT_LE(rig.backend.pumps - pumps, 7);
+  EXPECT_EQ(rig.backend.yields, rig.backend.pumps - pumps);
 }
 
 TEST(FramePacer, APresentDueEndsTheWait) {

@@ -24,6 +24,7 @@ class TimedBackend : public platform::Backend {
   std::vector<platform::MouseState> moreMouseStates;  // arrive with mouseState
   int presents = 0;
   int pumps = 0;
+  int yields = 0;  // turns given to the host
   std::vector<platform::Nanos> waits;  // requested wait lengths
   std::vector<platform::Nanos> presentTimes;
   std::vector<std::uint8_t> shownAtOneOne;  // the pixel at (1, 1) in each present
@@ -65,6 +66,7 @@ class TimedBackend : public platform::Backend {
     if (deadline) clock = std::max(clock, *deadline);
     return false;
   }
+  void yieldToHost() override { ++yields; }
   void present(const platform::Frame& frame) override {
     ++presents;
     presentTimes.push_back(clock);

@@ -41,8 +41,9 @@ void FramePacer::poll(Asks what) {
   bool changed = delayedSincePoll_ || drawGeneration_ != polledDrawGeneration_;
   delayedSincePoll_ = false;
   polledDrawGeneration_ = drawGeneration_;
-  // A program that stays busy gets its input at least once a refresh.
-  if (idlePolls_ == 0 && backend_.now() - lastPump_ >= backend_.refreshInterval()) {
+  // A program that stays busy gets its input at least once a refresh, after
+  // the host has had a turn to take it in.
+  if (idlePolls_ == 0 && !mayPump_ && backend_.now() - lastPump_ >= backend_.refreshInterval()) {
     backend_.yieldToHost();
     mayPump_ = true;
   }
