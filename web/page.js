@@ -4,7 +4,6 @@
 'use strict';
 
 const KEPT = '/tesserak';   // the editor's working folder, kept in IndexedDB
-const WORK = '/work';       // the tools' scratch folder, in memory only
 const RECOVERY_DB = 'tesserak-recovery';
 
 const page = {
@@ -109,39 +108,58 @@ async function keptFilesChanged() {
   await syncKept();
 }
 
-// --- The tools, by their own command lines
+// --- The tools, by their own command lines, in a program of their own that
+// the page loads the first time a picture comes in or goes out
 
-// Calls the program with strings. Not through ccall: while the editor waits,
-// ccall would hand back a promise of the editor's own wait.
-function callWithStrings(fn, ...strings) {
-  const pointers = strings.map((s) => allocateUTF8(s));
-  try {
-    return fn(...pointers);
-  } finally {
-    pointers.forEach((p) => Module._free(p));
+let toolsLoading = null;
+
+function loadTools() {
+  if (!toolsLoading) {
+    toolsLoading = new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'tesserak-tools.js';
+      script.onload = resolve;
+      script.onerror = () => reject(new Error('the tools could not be loaded'));
+      document.head.append(script);
+    }).then(() => createTesserakTools({ print: () => {}, printErr: (text) => console.error(text) }))
+      .then((tools) => {
+        tools.FS.mkdir('/work');
+        tools.FS.chdir('/work');
+        return tools;
+      });
+    toolsLoading.catch(() => { toolsLoading = null; });
   }
+  return toolsLoading;
 }
 
-function runTool(tool, args, answer = '') {
-  const code = callWithStrings(Module._tp_run_tool, tool, args.join('\n'), answer);
-  return { code, text: UTF8ToString(Module._tp_tool_output()).trimEnd() };
+// Runs a tool in the tools' scratch folder holding the input files: its exit
+// code, its text (standard output, then errors) and the outputs it wrote.
+async function runTool(tool, args, inputs = {}, outputs = [], answer = '') {
+  const tools = await loadTools();
+  const FS = tools.FS;
+  for (const name of FS.readdir('/work')) {
+    if (name !== '.' && name !== '..') FS.unlink('/work/' + name);
+  }
+  for (const [name, bytes] of Object.entries(inputs)) FS.writeFile('/work/' + name, bytes);
+  const code = tools.ccall('tp_run_tool', 'number', ['string', 'string', 'string'], [tool, args.join('\n'), answer]);
+  const text = tools.UTF8ToString(tools._tp_tool_output()).trimEnd();
+  const files = {};
+  for (const name of outputs) {
+    if (FS.analyzePath('/work/' + name).exists) files[name] = FS.readFile('/work/' + name);
+  }
+  return { code, text, files };
 }
 
-// Runs a tool in the scratch folder, where the names it prints are the user's.
-function runInWork(tool, args, answer) {
-  const before = FS.cwd();
-  FS.chdir(WORK);
-  try {
-    return runTool(tool, args, answer);
-  } finally {
-    FS.chdir(before);
-  }
-}
-
-function clearWork() {
-  for (const name of FS.readdir(WORK)) {
-    if (name !== '.' && name !== '..') FS.unlink(WORK + '/' + name);
-  }
+// The images of an icon file as the tools number them; none for another file.
+async function iconImages(name, bytes) {
+  const tools = await loadTools();
+  tools.FS.writeFile('/work/' + name, bytes);
+  const text = tools.UTF8ToString(tools.ccall('tp_icon_images', 'number', ['string'], [name]));
+  tools.FS.unlink('/work/' + name);
+  return text.split('\n').filter(Boolean).map((line) => {
+    const [index, width, height, bits, png, readable] = line.split(' ').map(Number);
+    return { index, width, height, bits, png: png === 1, readable: readable === 1 };
+  });
 }
 
 const TYPES = { tes: 'application/octet-stream', png: 'image/png', ico: 'image/vnd.microsoft.icon' };
@@ -156,21 +174,19 @@ function offerDownload(bytes, name, type) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
-function download(name, as) {
-  const path = KEPT + '/' + name;
+async function download(name, as) {
+  const bytes = FS.readFile(KEPT + '/' + name);
   if (as === 'as-is' || as === 'tes') {
-    offerDownload(FS.readFile(path), name, TYPES.tes);
+    offerDownload(bytes, name, TYPES.tes);
     return;
   }
-  clearWork();
   const output = withExtension(name, '.' + as);
-  const result = runInWork(as === 'png' ? 'tes2png' : 'tes2ico', [path, output]);
+  const result = await runTool(as === 'png' ? 'tes2png' : 'tes2ico', [name, output], { [name]: bytes }, [output]);
   if (result.code !== 0) {
     say(result.text);
     return;
   }
-  offerDownload(FS.readFile(WORK + '/' + output), output, TYPES[as]);
-  clearWork();
+  offerDownload(result.files[output], output, TYPES[as]);
 }
 
 async function deleteKept(name) {
@@ -181,15 +197,6 @@ async function deleteKept(name) {
 }
 
 // --- Imports
-
-// The images of an icon file as the tools number them; none for another file.
-function iconImages(path) {
-  const text = UTF8ToString(callWithStrings(Module._tp_icon_images, path));
-  return text.split('\n').filter(Boolean).map((line) => {
-    const [index, width, height, bits, png, readable] = line.split(' ').map(Number);
-    return { index, width, height, bits, png: png === 1, readable: readable === 1 };
-  });
-}
 
 function imageText(image) {
   const colours = image.bits >= 24 ? 'true colour' : (2 ** image.bits) + ' colours';
@@ -264,59 +271,58 @@ function keptNameProblem(name) {
   return '';
 }
 
-// Converts the picture in the scratch folder; the icon file's bytes, or the
-// tool's own message.
-function convert(source, choice) {
+// Converts the picture; the icon file's bytes, or the tool's own message.
+async function convert(source, bytes, choice) {
   if (choice.converter === 'ico2tes') {
-    const result = runInWork('ico2tes', [source, String(choice.index || 1)]);
-    const output = WORK + '/' + source.slice(0, source.indexOf('.') > 0 ? source.indexOf('.') : source.length) + '.TES';
-    if (result.code !== 0) return { message: result.text };
-    return { bytes: FS.readFile(output), message: result.text };
+    const dot = source.indexOf('.');
+    const output = (dot > 0 ? source.slice(0, dot) : source) + '.TES';
+    const result = await runTool('ico2tes', [source, String(choice.index || 1)], { [source]: bytes }, [output]);
+    return { bytes: result.code === 0 ? result.files[output] : null, message: result.text };
   }
   const args = [source, 'converted.TES'];
   if (choice.index) args.push('--index', String(choice.index));
   if (choice.fit) args.push('--fit');
   if (choice.dither) args.push('--dither');
-  const result = runInWork('png2tes', args);
-  if (result.code !== 0) return { message: result.text };
-  return { bytes: FS.readFile(WORK + '/converted.TES'), message: result.text };
+  const result = await runTool('png2tes', args, { [source]: bytes }, ['converted.TES']);
+  return { bytes: result.code === 0 ? result.files['converted.TES'] : null, message: result.text };
 }
 
 // A .TES file is kept as it is, once tes2png has read it as an icon file.
-function checkIconFile(source) {
-  const result = runInWork('tes2png', [source, 'check.png']);
+async function iconFileProblem(source, bytes) {
+  const result = await runTool('tes2png', [source, 'check.png'], { [source]: bytes });
   return result.code === 0 ? '' : result.text;
 }
 
 async function importFile(file) {
   const source = file.name.replace(/[/\\]/g, '_');
-  clearWork();
-  FS.writeFile(WORK + '/' + source, new Uint8Array(await file.arrayBuffer()));
-  try {
-    if (extension(source) === 'tes') {
-      const problem = checkIconFile(source);
-      if (problem) return say(problem);
-      if (isKept(source) && !confirm(source + ' is kept already. Replace it?')) return say(source + ' not imported.');
-      FS.writeFile(KEPT + '/' + source, FS.readFile(WORK + '/' + source));
-      say(source + ' imported.');
-    } else {
-      const choice = await askImport(source, iconImages(WORK + '/' + source));
-      if (!choice) return say(source + ' not imported.');
-      const result = convert(source, choice);
-      if (!result.bytes) return say(result.message);
-      FS.writeFile(KEPT + '/' + choice.name, result.bytes);
-      say((result.message ? result.message + '\n' : '') + source + ' imported as ' + choice.name + '.');
-    }
-    await keptFilesChanged();
-  } finally {
-    clearWork();
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  if (extension(source) === 'tes') {
+    const problem = await iconFileProblem(source, bytes);
+    if (problem) return say(problem);
+    if (isKept(source) && !confirm(source + ' is kept already. Replace it?')) return say(source + ' not imported.');
+    FS.writeFile(KEPT + '/' + source, bytes);
+    say(source + ' imported.');
+  } else {
+    const choice = await askImport(source, await iconImages(source, bytes));
+    if (!choice) return say(source + ' not imported.');
+    const result = await convert(source, bytes, choice);
+    if (!result.bytes) return say(result.message);
+    FS.writeFile(KEPT + '/' + choice.name, result.bytes);
+    say((result.message ? result.message + '\n' : '') + source + ' imported as ' + choice.name + '.');
   }
+  await keptFilesChanged();
 }
 
 async function importFiles(files) {
   document.body.dataset.importing = 'yes';
   try {
-    for (const file of files) await importFile(file);
+    for (const file of files) {
+      try {
+        await importFile(file);
+      } catch (err) {
+        say(file.name + ' could not be imported (' + err.message + ').');
+      }
+    }
   } finally {
     document.body.dataset.importing = 'no';
   }
@@ -431,6 +437,7 @@ var Module = {
   onEditorEnded: (code) => {
     page.ended = true;
     page.unsaved = false;
+    document.body.dataset.endedAt = String(performance.now());
     document.body.dataset.ended = String(code);
     $('#ended').hidden = false;
     $('#restart').focus();
@@ -438,7 +445,6 @@ var Module = {
   onRuntimeInitialized: async () => {
     FS.mkdir(KEPT);
     FS.mount(IDBFS, {}, KEPT);
-    FS.mkdir(WORK);
     await new Promise((resolve) => FS.syncfs(true, (err) => {
       if (err) say('The kept files could not be read from this browser (' + err + ').');
       resolve();

@@ -1,5 +1,5 @@
-// The command-line tools inside the page: the page runs tes2png, png2tes,
-// tes2ico and ico2tes by their own command lines over the page's in-memory
+// The command-line tools for the page: the page runs tes2png, png2tes,
+// tes2ico and ico2tes by their own command lines over this module's in-memory
 // files, so the same input gives the same bytes and messages as the programs.
 #include <emscripten.h>
 

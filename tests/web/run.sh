@@ -13,15 +13,9 @@ web=$(realpath -m "${2:?usage: run.sh NATIVE_BUILD WEB_BUILD}")
 command -v npm >/dev/null || "$root/scripts/deps.sh" npm
 "$root/scripts/build-web.sh" "$web"
 
-# playwright-core as the lockfile pins it; it brings no browser of its own.
-node_dir="$web/node"
-mkdir -p "$node_dir"
-if ! cmp -s "$root/tests/web/package-lock.json" "$node_dir/package-lock.json" || [[ ! -d "$node_dir/node_modules" ]]; then
-  cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$node_dir/"
-  (cd "$node_dir" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
-fi
+source "$root/tests/web/node-modules.sh"
+install_node_modules "$web/node"
 
 export TESSERAK_NATIVE="$native" TESSERAK_WEB_SITE="$web/webapp/site" TESSERAK_WEB_OUT="$web/test-output"
-export NODE_PATH="$node_dir/node_modules"
 # Each test file starts its own browser; two at a time keep a small machine responsive.
 exec node --test --test-concurrency=2 "$root"/tests/web/*.test.js
