@@ -398,20 +398,13 @@ function recoveredName(time) {
 }
 
 // The copy a closed page left becomes a kept file, which the editor opens.
-async function takeRecoveryCopy() {
-  let bytes;
-  try {
-    bytes = await recoveryDo('readonly', (store) => store.get('icon'));
-  } catch (err) {
-    return [];
-  }
-  if (!bytes) return [];
+async function keepRecoveredIcon(bytes) {
   const name = recoveredName(new Date());
   FS.writeFile(KEPT + '/' + name, bytes);
   await syncKept();
   await recoveryDo('readwrite', (store) => store.delete('icon'));
   say('The unsaved icon of your last visit is back, kept as ' + name + '.');
-  return [name];
+  return name;
 }
 
 window.addEventListener('beforeunload', (e) => {
@@ -422,7 +415,18 @@ window.addEventListener('beforeunload', (e) => {
 
 // --- The program
 
+// Fetched and compiled from the start, while the page and the program's
+// JavaScript load.
+const programCode = WebAssembly.compileStreaming(fetch('tesserak.wasm', { credentials: 'same-origin' }));
+// The copy of an unsaved icon, if the last visit left one, read meanwhile.
+const recoveryCopy = recoveryDo('readonly', (store) => store.get('icon')).catch(() => undefined);
+
 var Module = {
+  instantiateWasm: (imports, ready) => {
+    programCode.then((code) => WebAssembly.instantiate(code, imports)).then((instance) => ready(instance))
+      .catch((err) => say('The editor could not be loaded (' + err + ').'));
+    return {};
+  },
   print: (text) => console.log(text),
   printErr: (text) => {
     console.error(text);
@@ -443,17 +447,30 @@ var Module = {
     $('#restart').focus();
   },
   onRuntimeInitialized: async () => {
+    performance.mark('tesserak-runtime');
     FS.mkdir(KEPT);
     FS.mount(IDBFS, {}, KEPT);
-    await new Promise((resolve) => FS.syncfs(true, (err) => {
+    const readKept = () => new Promise((resolve) => FS.syncfs(true, (err) => {
       if (err) say('The kept files could not be read from this browser (' + err + ').');
       resolve();
     }));
-    const args = await takeRecoveryCopy();
+    const copy = await recoveryCopy;
+    if (copy) {
+      // The icon given back is a kept file: the folder is read first.
+      await readKept();
+      Module.callMain([await keepRecoveredIcon(copy)]);
+    } else {
+      // The editor shows its screen at once; what is done to it waits until
+      // the folder is read.
+      Module.callMain([]);
+      Module._tk_web_hold_input(1);
+      await readKept();
+      Module._tk_web_hold_input(0);
+    }
+    performance.mark('tesserak-kept-read');
     showKeptFiles();
     watchImports();
     $('#restart').addEventListener('click', () => location.reload());
     document.body.dataset.started = 'yes';
-    Module.callMain(args);
   },
 };

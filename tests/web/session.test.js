@@ -1,14 +1,15 @@
 // One scripted session (session.script) in the page and on the headless
 // backend: painting, drags, transformations, SAVE AS, a page reload then
 // OPEN, source generation, the save question and QUIT with the fade give the
-// same screens and the same files.
+// same screens and the same files. It also takes the README's picture of
+// the page.
 'use strict';
 
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
-const { serveSite, launch, openEditor, differingPixels, waitQuiet } = require('./lib/browser.js');
+const { serveSite, launch, openEditor, differingPixels, waitQuiet, WAIT_MS } = require('./lib/browser.js');
 const { readScript, playSession } = require('./lib/session.js');
 const { replay } = require('./lib/native.js');
 
@@ -21,13 +22,19 @@ test('a scripted session gives the same screens and files in the page as on the 
     let page = await openEditor(context, site.url);
     const snapped = [];
     await playSession(page, readScript(script), {
-      onSnap: (name, pixels) => {
+      onSnap: async (name, pixels) => {
         snapped.push(name);
         assert.ok(headless.snapshots[name], 'the headless replay has ' + name);
         assert.strictEqual(differingPixels(pixels, headless.snapshots[name]), 0, 'the screen at ' + name);
+        // The README's picture of the page: an icon open, its file and source kept.
+        if (name === 'generated' && process.env.TESSERAK_WEB_OUT) {
+          fs.mkdirSync(process.env.TESSERAK_WEB_OUT, { recursive: true });
+          await page.screenshot({ path: path.join(process.env.TESSERAK_WEB_OUT, 'web-page.png') });
+        }
       },
       reload: async (current) => {
         await current.reload();
+        await current.waitForFunction(() => document.body.dataset.started === 'yes', null, { timeout: WAIT_MS });
         await waitQuiet(current);
         return current;
       },

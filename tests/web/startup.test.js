@@ -1,9 +1,8 @@
 // The page at start: the same screen as the headless backend's, pixel for
-// pixel, at the scale the page chose; and the README's picture of the page.
+// pixel, at the scale the page chose.
 'use strict';
 
 const assert = require('node:assert');
-const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
 const { serveSite, launch, openEditor, canvasPixels, differingPixels } = require('./lib/browser.js');
@@ -21,10 +20,6 @@ test('the start-up screen is the headless backend\'s, pixel for pixel, at a whol
     assert.strictEqual(await page.locator('#screen').evaluate((c) => getComputedStyle(c).imageRendering), 'pixelated');
     assert.strictEqual(differingPixels(await canvasPixels(page), expected), 0);
     assert.strictEqual(await page.title(), 'Tesserak');
-    if (process.env.TESSERAK_WEB_OUT) {
-      fs.mkdirSync(process.env.TESSERAK_WEB_OUT, { recursive: true });
-      await page.screenshot({ path: path.join(process.env.TESSERAK_WEB_OUT, 'web-page.png') });
-    }
   } finally {
     await context.close();
     await site.close();

@@ -62,6 +62,8 @@ async function openEditor(context, url) {
   const page = blank || await context.newPage();
   page.on('pageerror', (e) => console.error('page error:', e));
   await page.goto(url);
+  // The kept folder read, and the editor waiting.
+  await page.waitForFunction(() => document.body.dataset.started === 'yes', null, { timeout: WAIT_MS });
   await waitQuiet(page);
   return page;
 }

@@ -166,6 +166,11 @@ EM_ASYNC_JS(void, tk_yield, (), {
 
 EM_JS(void, tk_set_title, (const char* utf8), { document.title = UTF8ToString(utf8); });
 
+// Ends the current wait as input would.
+EM_JS(void, tk_wake, (), {
+  if (Module.tk && Module.tk.wake) Module.tk.wake();
+});
+
 // --- The page's handlers call these.
 extern "C" {
 
@@ -194,6 +199,10 @@ EMSCRIPTEN_KEEPALIVE int tk_web_key(int ctrl, int alt, int meta) {
 EMSCRIPTEN_KEEPALIVE void tk_web_resize() {
   using tesserak::platform::PageEvent;
   if (tesserak::platform::gOpen) tesserak::platform::gOpen->queue({PageEvent::Kind::kResize});
+}
+
+EMSCRIPTEN_KEEPALIVE void tk_web_hold_input(int hold) {
+  if (tesserak::platform::gOpen) tesserak::platform::gOpen->holdInput(hold != 0);
 }
 
 // Input handed over and not yet pumped, for tests that wait for a quiet page.
@@ -259,8 +268,13 @@ bool WebBackend::keyDown(std::string_view key, bool ctrl, bool alt, bool meta) {
 
 int WebBackend::eventsWaiting() const { return static_cast<int>(events_.size()); }
 
+void WebBackend::holdInput(bool hold) {
+  held_ = hold;
+  if (!hold && !events_.empty()) tk_wake();
+}
+
 bool WebBackend::pumpEvents(InputSink& sink) {
-  if (!open_) return false;
+  if (!open_ || held_) return false;
   bool delivered = false;
   const bool wasInCanvas = pointerInCanvas_;
   while (!events_.empty()) {
@@ -299,7 +313,7 @@ bool WebBackend::pumpEvents(InputSink& sink) {
 
 bool WebBackend::waitForInput(std::optional<Nanos> deadline) {
   for (;;) {
-    if (!events_.empty()) return true;
+    if (!events_.empty() && !held_) return true;
     if (!deadline) {
       tk_wait(-1);
       return true;

@@ -55,6 +55,9 @@ class WebBackend : public Backend {
   bool keyDown(std::string_view key, bool ctrl, bool alt, bool meta);
   // Input handed over and not yet pumped.
   int eventsWaiting() const;
+  // While held, input waits in the queue: the page holds it until what the
+  // program works on (its folder) is ready.
+  void holdInput(bool hold);
 
   const Layout& layout() const { return layout_; }
 
@@ -72,6 +75,7 @@ class WebBackend : public Backend {
 
   std::string canvasSelector_, stageSelector_;
   bool open_ = false;
+  bool held_ = false;
   std::deque<PageEvent> events_;
   std::uint16_t buttons_ = 0;
   Layout layout_;           // offsets 0: canvas coordinates
