@@ -293,8 +293,15 @@ async function iconFileProblem(source, bytes) {
   return result.code === 0 ? '' : result.text;
 }
 
+// A dropped or chosen file's name as a name in a folder: no separators or
+// control characters, not hidden, never "." or "..".
+function plainName(name) {
+  const plain = name.replace(/[\u0000-\u001f/\\]/g, '_').replace(/^\./, '_');
+  return plain || 'unnamed';
+}
+
 async function importFile(file) {
-  const source = file.name.replace(/[/\\]/g, '_');
+  const source = plainName(file.name);
   const bytes = new Uint8Array(await file.arrayBuffer());
   if (extension(source) === 'tes') {
     const problem = await iconFileProblem(source, bytes);

@@ -7,7 +7,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { test, before, after } = require('node:test');
-const { serveSite, launch, openEditor, freshProfile, WAIT_MS } = require('./lib/browser.js');
+const { serveSite, withBrowser, openEditor, freshProfile, WAIT_MS } = require('./lib/browser.js');
 const { keptNames, keptBytes, importFiles, waitImportsDone, message, download } = require('./lib/page_files.js');
 const { clickScreen, waitPumped } = require('./lib/session.js');
 const { runTool } = require('./lib/native.js');
@@ -17,13 +17,8 @@ let site;
 before(async () => { site = await serveSite(); });
 after(async () => { await site.close(); });
 
-async function withPage(work, { profile } = {}) {
-  const { context } = await launch({ profile });
-  try {
-    return await work(await openEditor(context, site.url));
-  } finally {
-    await context.close();
-  }
+function withPage(work, { profile } = {}) {
+  return withBrowser({ profile }, async (context) => work(await openEditor(context, site.url)));
 }
 
 // A 60 x 50 picture of soft colours, larger than an icon: it needs --fit.
@@ -150,19 +145,20 @@ test('kept files outlive the browser: after a restart on the same profile they a
   }, { profile });
 });
 
-test('a file dropped on the page is imported', async () => {
+test('a file dropped on the page is imported, under a name that stays in the kept folder', async () => {
   const icon = runTool('png2tes', ['d.png', 'DROP.TES'], { 'd.png': pictures.png(40, 40, (x) => [x * 6, 0, 0, 255]) });
   const bytes = fs.readFileSync(path.join(icon.folder, 'DROP.TES'));
   await withPage(async (page) => {
     await page.evaluate(() => { document.body.dataset.importing = 'starting'; });
     const transfer = await page.evaluateHandle((b64) => {
       const t = new DataTransfer();
-      t.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], 'DROP.TES'));
+      t.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], '../DROP.TES'));
       return t;
     }, bytes.toString('base64'));
     await page.dispatchEvent('#stage', 'dragover', { dataTransfer: transfer });
     await page.dispatchEvent('#stage', 'drop', { dataTransfer: transfer });
     await waitImportsDone(page);
-    assert.ok((await keptBytes(page, 'DROP.TES')).equals(bytes));
+    assert.deepStrictEqual(await keptNames(page), ['_._DROP.TES']);
+    assert.ok((await keptBytes(page, '_._DROP.TES')).equals(bytes));
   });
 });

@@ -7,7 +7,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { test, before, after } = require('node:test');
-const { serveSite, launch, openEditor, waitQuiet, WAIT_MS } = require('./lib/browser.js');
+const { serveSite, withBrowser, openEditor, waitQuiet, WAIT_MS } = require('./lib/browser.js');
 const { readScript, playSession } = require('./lib/session.js');
 const { keptNames, keptBytes, message } = require('./lib/page_files.js');
 const { replay, tempFolder } = require('./lib/native.js');
@@ -46,8 +46,7 @@ after(async () => { await site.close(); });
 test('a page closed with unsaved changes warns, and the next visit gives the icon back', async () => {
   // The icon as SAVE would have written it.
   const expected = fs.readFileSync(path.join(replay(script([...PAINT, ...SAVE_AS])).folder, 'SAVED.TES'));
-  const { context } = await launch();
-  try {
+  await withBrowser({}, async (context) => {
     const page = await openEditor(context, site.url);
     await play(page, PAINT);
     await page.waitForFunction(() => document.body.dataset.unsaved === 'yes' && document.body.dataset.recovery === 'kept',
@@ -68,14 +67,11 @@ test('a page closed with unsaved changes warns, and the next visit gives the ico
     // Given back once: the third visit finds only the kept file.
     const third = await openEditor(context, site.url);
     assert.deepStrictEqual(await keptNames(third), names);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('a saved icon leaves no copy and no warning', async () => {
-  const { context } = await launch();
-  try {
+  await withBrowser({}, async (context) => {
     const page = await openEditor(context, site.url);
     await play(page, [...PAINT, ...SAVE_AS]);
     await page.waitForFunction(() => document.body.dataset.unsaved === 'no' && document.body.dataset.recovery === 'none',
@@ -83,14 +79,11 @@ test('a saved icon leaves no copy and no warning', async () => {
     assert.strictEqual(await closePage(page), null);
     const next = await openEditor(context, site.url);
     assert.deepStrictEqual(await keptNames(next), ['SAVED.TES']);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('QUIT answered No ends with the fade, keeps no copy, and the page offers to start again', async () => {
-  const { context } = await launch();
-  try {
+  await withBrowser({}, async (context) => {
     const page = await openEditor(context, site.url);
     await play(page, PAINT);
     await playSession(page, readScript(script(['click 260 40', 'type n', 'end'])), { onSnap: () => {}, reload: null });
@@ -102,7 +95,5 @@ test('QUIT answered No ends with the fade, keeps no copy, and the page offers to
     await waitQuiet(page);
     assert.deepStrictEqual(await keptNames(page), []);
     assert.strictEqual(await page.locator('#ended').isVisible(), false);
-  } finally {
-    await context.close();
-  }
+  });
 });

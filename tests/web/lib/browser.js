@@ -54,6 +54,16 @@ async function launch({ profile = freshProfile(), viewport = { width: 1400, heig
   return { context, profile };
 }
 
+// Runs work(context, profile) on a browser of its own, closed afterwards.
+async function withBrowser(options, work) {
+  const { context, profile } = await launch(options);
+  try {
+    return await work(context, profile);
+  } finally {
+    await context.close();
+  }
+}
+
 const WAIT_MS = 20000;
 
 // The page open and the editor waiting for input with nothing left to show.
@@ -106,5 +116,5 @@ async function screenPoint(page, x, y) {
 }
 
 module.exports = {
-  serveSite, launch, freshProfile, openEditor, waitQuiet, canvasPixels, differingPixels, screenPoint, WAIT_MS, SITE,
+  serveSite, launch, withBrowser, freshProfile, openEditor, waitQuiet, canvasPixels, differingPixels, screenPoint, WAIT_MS, SITE,
 };
