@@ -7,7 +7,8 @@
 # plain and dithered for the README's before/after picture
 # (docs/screenshots/icon-in.png). Last, the window test on a 1366 x 768 display
 # takes the editor in full screen, sharp scaled
-# (docs/screenshots/fullscreen-1366x768.png). Run it after a change to the
+# (docs/screenshots/fullscreen-1366x768.png), and the browser tests' session
+# takes the web edition's page (docs/screenshots/web.png). Run it after a change to the
 # editor's look, to the icon designs, to png2tes or to the scaling, and commit
 # what changed.
 set -euo pipefail
@@ -16,7 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/screenshots
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERAK_TESTS=ON -DTESSERAK_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" \
-  --target editor_session tes2png png2tes picture_row tesserak x11_probe tes_dump layout_dump >/dev/null
+  --target editor_session tes2png png2tes picture_row tesserak x11_probe tes_dump layout_dump session_replay >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,4 +37,6 @@ done
 bash "$root/tests/e2e/editor_desktop_test.sh" "$build/editor/tesserak" "$build/tests/e2e/x11_probe" \
   "$build/tests/e2e/tes_dump" "$build/tests/e2e/layout_dump" "$root/data/icons/tesserak-32.tes" \
   "$root/docs/screenshots/fullscreen-1366x768.png"
+TESSERAK_WEB_TESTS="$root/tests/web/session.test.js" "$root/tests/web/run.sh" "$build" "$root/build/web" >/dev/null
+cp "$root/build/web/test-output/web-page.png" "$root/docs/screenshots/web.png"
 git -C "$root" status --short -- data/icons docs/screenshots

@@ -217,7 +217,7 @@ async function measure(url, editor, site) {
   try {
     const folder = process.env.TESSERAK_WEB_SITE;
     const sizes = {
-      editor: gzippedSize(folder, ['index.html', 'page.css', 'page.js', 'tesserak.js', 'tesserak.wasm']),
+      editor: gzippedSize(folder, ['index.html', 'page.css', 'page.js', 'imports.js', 'tesserak.js', 'tesserak.wasm']),
       tools: gzippedSize(folder, ['tesserak-tools.js', 'tesserak-tools.wasm']),
       floor: gzippedSize(path.join(__dirname, 'floor'), ['index.html']),
     };

@@ -18,4 +18,6 @@ install_node_modules "$web/node"
 
 export TESSERAK_NATIVE="$native" TESSERAK_WEB_SITE="$web/webapp/site" TESSERAK_WEB_OUT="$web/test-output"
 # Each test file starts its own browser; two at a time keep a small machine responsive.
-exec node --test --test-concurrency=2 "$root"/tests/web/*.test.js
+# TESSERAK_WEB_TESTS: only these test files.
+# shellcheck disable=SC2086
+exec node --test --test-concurrency=2 ${TESSERAK_WEB_TESTS:-"$root"/tests/web/*.test.js}

@@ -65,6 +65,8 @@ class WebBackend : public Backend {
   static constexpr Nanos kRefresh = 1'000'000'000 / 60;
 
   void relayout();
+  // Our pointer drawn or taken off as the real one enters or leaves the canvas.
+  void followRealPointer();
   void loadPalette(const ColourDac& dac);
   // Converts a screen rectangle into the canvas's pixels; returns the canvas
   // rectangle it changed (empty when none).
