@@ -38,8 +38,20 @@ async function serveSite(folder = SITE) {
 const FLAGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                '--disable-component-update', '--disable-sync'];
 
+// Folders made for a test run, removed when it ends.
+const made = [];
+process.on('exit', () => {
+  for (const folder of made) fs.rmSync(folder, { recursive: true, force: true });
+});
+
+function tempFolder(what) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tesserak-' + what + '-'));
+  made.push(folder);
+  return folder;
+}
+
 function freshProfile() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'tesserak-chromium-'));
+  return tempFolder('chromium');
 }
 
 // A browser on a profile folder (a fresh one unless given): a persistent
@@ -116,5 +128,5 @@ async function screenPoint(page, x, y) {
 }
 
 module.exports = {
-  serveSite, launch, withBrowser, freshProfile, openEditor, waitQuiet, canvasPixels, differingPixels, screenPoint, WAIT_MS, SITE,
+  serveSite, launch, withBrowser, freshProfile, tempFolder, openEditor, waitQuiet, canvasPixels, differingPixels, screenPoint, WAIT_MS, SITE,
 };

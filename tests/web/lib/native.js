@@ -4,8 +4,8 @@
 
 const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
+const { tempFolder } = require('./browser.js');
 
 if (!process.env.TESSERAK_NATIVE) throw new Error('TESSERAK_NATIVE names the native release build');
 const NATIVE = path.resolve(process.env.TESSERAK_NATIVE);
@@ -15,9 +15,6 @@ const PROGRAMS = {
   tes2ico: 'tes2ico/tes2ico', ico2tes: 'converter/ico2tes',
 };
 
-function tempFolder(what) {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'tesserak-' + what + '-'));
-}
 
 // The script replayed on the headless backend: its snapshots by name (RGB
 // bytes) and its folder.
