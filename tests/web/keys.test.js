@@ -1,11 +1,12 @@
-// Keys on the page: those the editor takes are kept from the browser, its
-// shortcuts are left to it; and the pointer over the picture is our arrow.
+// Input on the page: the keys the editor takes are kept from the browser, its
+// shortcuts are left to it; the pointer over the picture is our arrow; and
+// clicks that come before the kept folder is read reach the editor after it.
 'use strict';
 
 const assert = require('node:assert');
 const { test } = require('node:test');
-const { serveSite, withBrowser, openEditor, waitQuiet, canvasPixels } = require('./lib/browser.js');
-const { moveTo, moveOff } = require('./lib/session.js');
+const { serveSite, withBrowser, openEditor, waitQuiet, canvasPixels, WAIT_MS } = require('./lib/browser.js');
+const { moveTo, moveOff, clickScreen } = require('./lib/session.js');
 
 test('the editor takes its keys and leaves the browser\'s shortcuts alone', async () => {
   const site = await serveSite();
@@ -49,6 +50,39 @@ test('over the picture the pointer is our arrow, gone when the real one leaves',
       await moveOff(page);
       await waitQuiet(page);
       assert.deepStrictEqual([await at(300, 300), await at(301, 302)], under);
+    });
+  } finally {
+    await site.close();
+  }
+});
+
+test('input from the first frame on is held until the kept folder is read, then done', async () => {
+  const site = await serveSite();
+  try {
+    await withBrowser({ viewport: { width: 1552, height: 1000 } }, async (context) => {
+      // A folder that takes a few hundred milliseconds to read back.
+      const first = await openEditor(context, site.url);
+      await first.evaluate(() => {
+        for (let i = 0; i < 3000; ++i) FS.writeFile('/tesserak/FILL' + i + '.TXT', new Uint8Array(100).fill(i % 256));
+        return syncKept();
+      });
+      await first.close();
+      const page = await context.newPage();
+      await page.goto(site.url);
+      await page.waitForFunction(() => document.querySelector('#screen').dataset.shown === 'yes', null,
+                                 { timeout: WAIT_MS, polling: 'raf' });
+      // Red, then cell (0, 0): given while the folder is read, they wait.
+      await clickScreen(page, 447, 312);
+      await clickScreen(page, 182, 132);
+      const held = await page.evaluate(() => document.body.dataset.started !== 'yes' && Module._tk_web_events_waiting() > 0);
+      assert.ok(held, 'the input came before the folder was read, and waits');
+      await page.waitForFunction(() => document.body.dataset.started === 'yes', null, { timeout: WAIT_MS });
+      await moveOff(page);
+      await waitQuiet(page);
+      const { rgba } = await canvasPixels(page);
+      const i = (132 * 640 + 182) * 4;
+      assert.deepStrictEqual(Array.from(rgba.subarray(i, i + 3)), [170, 0, 0], 'the cell is painted red');
+      assert.strictEqual((await page.evaluate(() => document.body.dataset.files.split('\n'))).length, 3000);
     });
   } finally {
     await site.close();
