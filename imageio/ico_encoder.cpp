@@ -25,6 +25,7 @@ struct Stored {
   int width = 0, height = 0;
   std::uint8_t colours = 0;  // 0: more than 255
   int bits = 0;
+  bool png = false;
   std::vector<std::uint8_t> bytes;
 };
 
@@ -53,7 +54,7 @@ void PutMask(std::vector<std::uint8_t>& out, int width, int height, const Transp
 }
 
 Stored Store(const Ico4Image& image) {
-  Stored stored{image.width, image.height, 16, 4, {}};
+  Stored stored{image.width, image.height, 16, 4, false, {}};
   std::vector<std::uint8_t>& out = stored.bytes;
   PutBitmapHeader(out, image.width, image.height, 4);
   for (const Rgb8& colour : image.palette) out.insert(out.end(), {colour.blue, colour.green, colour.red, 0});
@@ -72,7 +73,7 @@ Stored Store(const Ico4Image& image) {
 
 std::optional<Stored> Store(const Ico32Image& image) {
   const Picture& picture = image.picture;
-  Stored stored{picture.width, picture.height, 0, 32, {}};
+  Stored stored{picture.width, picture.height, 0, 32, image.png, {}};
   if (image.png) {
     auto png = pngimage::EncodePng(pngimage::Image{picture.width, picture.height, 4, picture.rgba});
     if (!png) return std::nullopt;
@@ -108,8 +109,21 @@ std::optional<std::vector<std::uint8_t>> EncodeIco(std::span<const IcoImage> ima
   Put16(out, 0);  // reserved
   Put16(out, 1);  // an icon
   Put16(out, static_cast<unsigned>(stored.size()));
+  // Where each image's bytes go: the PNG files first, then the bitmaps.
+  std::vector<const Stored*> placed;
+  for (const bool png : {true, false}) {
+    for (const Stored& image : stored) {
+      if (image.png == png) placed.push_back(&image);
+    }
+  }
+  std::vector<std::uint32_t> offsets(stored.size());
   auto offset = static_cast<std::uint32_t>(kHeaderSize + kEntrySize * stored.size());
-  for (const Stored& image : stored) {
+  for (const Stored* image : placed) {
+    offsets[static_cast<std::size_t>(image - stored.data())] = offset;
+    offset += static_cast<std::uint32_t>(image->bytes.size());
+  }
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const Stored& image = stored[i];
     out.push_back(static_cast<std::uint8_t>(image.width & 0xFF));  // 256 is stored as 0
     out.push_back(static_cast<std::uint8_t>(image.height & 0xFF));
     out.push_back(image.colours);
@@ -117,10 +131,9 @@ std::optional<std::vector<std::uint8_t>> EncodeIco(std::span<const IcoImage> ima
     Put16(out, 1);  // planes
     Put16(out, static_cast<unsigned>(image.bits));
     Put32(out, static_cast<std::uint32_t>(image.bytes.size()));
-    Put32(out, offset);
-    offset += static_cast<std::uint32_t>(image.bytes.size());
+    Put32(out, offsets[i]);
   }
-  for (const Stored& image : stored) out.insert(out.end(), image.bytes.begin(), image.bytes.end());
+  for (const Stored* image : placed) out.insert(out.end(), image->bytes.begin(), image->bytes.end());
   return out;
 }
 

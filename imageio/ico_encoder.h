@@ -28,8 +28,9 @@ struct Ico32Image {
 
 using IcoImage = std::variant<Ico4Image, Ico32Image>;
 
-// The whole file: header, one directory entry per image, then each image in
-// that order. A bitmap is its 40-byte header, the palette (16-colour images),
+// The whole file: header, one directory entry per image in their order, then
+// the images' bytes, the PNG files first: gdk-pixbuf passes over PNG images
+// but reads a bitmap's rows from the furthest it has looked. A bitmap is its 40-byte header, the palette (16-colour images),
 // the pixel rows bottom first and the AND mask, rows padded to 4 bytes.
 // Transparent pixels of a 16-colour image are written as index 0, so that
 // they show the background unchanged; a 32-bit bitmap's mask is set where

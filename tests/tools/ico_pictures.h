@@ -29,6 +29,17 @@ inline Rgba EditorPixel(int colour) {
   return {rgb.r, rgb.g, rgb.b, 255};
 }
 
+// A colour number as the classic image shows it: the standard Windows
+// palette entry that ico2tes reads back as that colour, written out.
+inline Rgba WindowsPixel(int colour) {
+  static constexpr int kWindows[16][3] = {
+      {0, 0, 0},     {0, 0, 128},   {0, 128, 0},     {0, 128, 128},   {128, 0, 0}, {128, 0, 128},
+      {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255},   {0, 255, 0}, {0, 255, 255},
+      {255, 0, 0},   {255, 0, 255}, {255, 255, 0},   {255, 255, 255},
+  };
+  return {kWindows[colour][0], kWindows[colour][1], kWindows[colour][2], 255};
+}
+
 inline Rgba PixelAt(const imageio::Picture& picture, int x, int y) {
   const std::uint8_t* p = picture.at(x, y);
   return {p[0], p[1], p[2], p[3]};

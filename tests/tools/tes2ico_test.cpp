@@ -32,13 +32,6 @@ RunResult Tes2ico(const std::vector<std::string>& args, iconfile::FileOps& ops =
   return tesserak::testing::RunTool(tes2ico::RunTes2ico, args, ops);
 }
 
-// The standard Windows colour each editor colour is written as.
-const int kWindowsColours[16][3] = {
-    {0, 0, 0},     {0, 0, 128},   {0, 128, 0},   {0, 128, 128},   {128, 0, 0},     {128, 0, 128},
-    {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255}, {0, 255, 0},     {0, 255, 255},
-    {255, 0, 0},   {255, 0, 255}, {255, 255, 0}, {255, 255, 255},
-};
-
 // The classic image: the first of every file, the only one with --classic.
 TEST(Tes2ico, TheClassicImageReadsBackInTheStandardColoursWithTheBackColourTransparent) {
   TempFolder dir;
@@ -79,10 +72,7 @@ TEST(Tes2ico, TheClassicImageReadsBackInTheStandardColoursWithTheBackColourTrans
             ASSERT_EQ(p[3], 0) << x << ", " << y;
             ASSERT_EQ(p[0] + p[1] + p[2], 0) << "transparent pixels are black, so that they show the background";
           } else {
-            ASSERT_EQ(p[3], 255) << x << ", " << y;
-            ASSERT_EQ((std::vector<int>{p[0], p[1], p[2]}),
-                      (std::vector<int>{kWindowsColours[colour][0], kWindowsColours[colour][1], kWindowsColours[colour][2]}))
-                << "colour " << colour;
+            ASSERT_EQ(PixelAt(picture, x, y), tesserak::testing::WindowsPixel(colour)) << "colour " << colour;
           }
         }
       }
