@@ -92,6 +92,28 @@ std::optional<Stored> Store(const Ico32Image& image) {
   return stored;
 }
 
+// Where each image's bytes go (EncodeIco): the first image's, the PNG
+// files', then the other bitmaps'; the PNG files' first of all when the first
+// image is the bitmap gdk-pixbuf takes.
+std::vector<const Stored*> ByteOrder(const std::vector<Stored>& stored) {
+  const auto weight = [](const Stored& image) { return static_cast<long long>(image.width) * image.height * image.bits; };
+  const Stored* largest = nullptr;
+  for (const Stored& image : stored) {
+    if (!image.png && (!largest || weight(image) > weight(*largest))) largest = &image;
+  }
+  std::vector<const Stored*> placed;
+  for (const Stored& image : stored) {
+    if (image.png) placed.push_back(&image);
+  }
+  if (!stored.empty() && !stored.front().png) {
+    placed.insert(largest == &stored.front() ? placed.end() : placed.begin(), &stored.front());
+  }
+  for (std::size_t i = 1; i < stored.size(); ++i) {
+    if (!stored[i].png) placed.push_back(&stored[i]);
+  }
+  return placed;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> EncodeIco(std::span<const IcoImage> images) {
@@ -109,13 +131,7 @@ std::optional<std::vector<std::uint8_t>> EncodeIco(std::span<const IcoImage> ima
   Put16(out, 0);  // reserved
   Put16(out, 1);  // an icon
   Put16(out, static_cast<unsigned>(stored.size()));
-  // Where each image's bytes go: the PNG files first, then the bitmaps.
-  std::vector<const Stored*> placed;
-  for (const bool png : {true, false}) {
-    for (const Stored& image : stored) {
-      if (image.png == png) placed.push_back(&image);
-    }
-  }
+  const std::vector<const Stored*> placed = ByteOrder(stored);
   std::vector<std::uint32_t> offsets(stored.size());
   auto offset = static_cast<std::uint32_t>(kHeaderSize + kEntrySize * stored.size());
   for (const Stored* image : placed) {

@@ -29,13 +29,17 @@ struct Ico32Image {
 using IcoImage = std::variant<Ico4Image, Ico32Image>;
 
 // The whole file: header, one directory entry per image in their order, then
-// the images' bytes, the PNG files first: gdk-pixbuf passes over PNG images
-// but reads a bitmap's rows from the furthest it has looked. A bitmap is its 40-byte header, the palette (16-colour images),
-// the pixel rows bottom first and the AND mask, rows padded to 4 bytes.
-// Transparent pixels of a 16-colour image are written as index 0, so that
-// they show the background unchanged; a 32-bit bitmap's mask is set where
-// alpha is below 128, for readers that take the mask alone. None when libpng
-// fails.
+// the images' bytes: the first image's, where file(1) looks for them (right
+// after the directory), the PNG files', and the other bitmaps' in their
+// order. gdk-pixbuf passes over PNG images and takes the bitmap of most
+// pixels times bits, but reads its rows from the furthest it has looked:
+// when that is the first image, the PNG files' bytes come before it.
+//
+// A bitmap is its 40-byte header, the palette (16-colour images), the pixel
+// rows bottom first and the AND mask, rows padded to 4 bytes. Transparent
+// pixels of a 16-colour image are written as index 0, so that they show the
+// background unchanged; a 32-bit bitmap's mask is set where alpha is below
+// 128, for readers that take the mask alone. None when libpng fails.
 std::optional<std::vector<std::uint8_t>> EncodeIco(std::span<const IcoImage> images);
 
 // A file of the one 16-colour image.

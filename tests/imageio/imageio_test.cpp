@@ -399,11 +399,29 @@ TEST(IcoEncoder, ThirtyTwoBitBitmapsAndPngFilesReadBackInTheirOrder) {
     const Picture want = std::get<imageio::Ico32Image>(images[i]).picture;
     EXPECT_EQ(Expect(imageio::DecodeIcoEntry(*file, entries[i])).rgba, want.rgba);
   }
-  // The PNG file's bytes come first, the bitmaps' in their order after it.
-  EXPECT_EQ(entries[2].offset, 6u + 4 * 16);
-  EXPECT_EQ(entries[0].offset, entries[2].offset + entries[2].size);
-  EXPECT_EQ(entries[1].offset, entries[0].offset + entries[0].size);
+  // The first image's bytes right after the directory, then the PNG file's,
+  // then the other bitmaps' in their order.
+  EXPECT_EQ(entries[0].offset, 6u + 4 * 16);
+  EXPECT_EQ(entries[2].offset, entries[0].offset + entries[0].size);
+  EXPECT_EQ(entries[1].offset, entries[2].offset + entries[2].size);
+  EXPECT_EQ(entries[3].offset, entries[1].offset + entries[1].size);
   EXPECT_EQ(entries[3].offset + entries[3].size, file->size());
+
+  // When the first image is the largest bitmap (pixels times bits), the PNG
+  // file's bytes come before it.
+  imageio::Ico4Image large = classic;
+  large.width = large.height = 40;
+  large.index.assign(1600, 5);
+  large.transparent.assign(1600, false);
+  const imageio::IcoImage largestFirst[] = {large, imageio::Ico32Image{picture(2, 2), false},
+                                            imageio::Ico32Image{picture(16, 16), true}};
+  const auto second = imageio::EncodeIco(largestFirst);
+  ASSERT_TRUE(second);
+  const auto moved = Expect(imageio::ReadIcoDirectory(*second));
+  ASSERT_EQ(moved.size(), 3u);
+  EXPECT_EQ(moved[2].offset, 6u + 3 * 16);
+  EXPECT_EQ(moved[0].offset, moved[2].offset + moved[2].size);
+  EXPECT_EQ(moved[1].offset, moved[0].offset + moved[0].size);
 }
 
 }  // namespace

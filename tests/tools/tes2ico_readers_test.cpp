@@ -104,14 +104,17 @@ TEST_F(Tes2icoReaders, IcotoolListsEveryImageWithItsSizeAndDepthAndExtractsEach)
     const Output list = Capture("icotool -l " + Quoted(w.ico));
     ASSERT_EQ(list.code, 0) << list.text;
     // icotool numbers the images in the order of their bytes, in which the
-    // PNG one comes first (see EncodeIco).
+    // PNG one comes second (see EncodeIco).
     EXPECT_EQ(list.text,
-              "--icon --index=1 --width=256 --height=256 --bit-depth=32 --palette-size=0\n"
-              "--icon --index=2 --width=40 --height=40 --bit-depth=4 --palette-size=16\n"
+              "--icon --index=1 --width=40 --height=40 --bit-depth=4 --palette-size=16\n"
+              "--icon --index=2 --width=256 --height=256 --bit-depth=32 --palette-size=0\n"
               "--icon --index=3 --width=16 --height=16 --bit-depth=32 --palette-size=0\n"
               "--icon --index=4 --width=24 --height=24 --bit-depth=32 --palette-size=0\n"
               "--icon --index=5 --width=32 --height=32 --bit-depth=32 --palette-size=0\n"
               "--icon --index=6 --width=48 --height=48 --bit-depth=32 --palette-size=0\n");
+    const Output file = Capture("file -b " + Quoted(w.ico));
+    EXPECT_EQ(file.text.rfind("MS Windows icon resource - 6 icons, 40x40, 16 colors, 4 bits/pixel, 16x16, 32 bits/pixel", 0), 0u)
+        << file.text;
     const std::string out = Folder(w.blocks ? "icotool-blocks" : "icotool-random");
     std::filesystem::create_directory(out);
     const Output extract = Capture("icotool -x -o " + Quoted(out) + " " + Quoted(w.ico));
@@ -119,7 +122,7 @@ TEST_F(Tes2icoReaders, IcotoolListsEveryImageWithItsSizeAndDepthAndExtractsEach)
     const std::string stem = w.blocks ? "blocks" : "random";
     for (int index = 0; index < 6; ++index) {
       const int side = kSides[index];
-      const int number = index == 5 ? 1 : index + 2;
+      const int number = index == 0 ? 1 : index == 5 ? 2 : index + 2;
       const std::string png = out + "/" + stem + "_" + std::to_string(number) + "_" + std::to_string(side) + "x" +
                               std::to_string(side) + "x" + (index == 0 ? "4" : "32") + ".png";
       SCOPED_TRACE(png);
