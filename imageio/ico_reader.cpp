@@ -81,21 +81,26 @@ void Describe(Bytes file, IcoEntry& entry) {
   }
 }
 
+// How many palette entries a described bitmap has (0 above 8 bits per
+// pixel); none when it claims more than its pixels can index.
+std::optional<std::uint64_t> PaletteEntries(Bytes file, const IcoEntry& entry) {
+  const int bits = entry.bitsPerPixel;
+  if (bits > 8) return 0;
+  const std::uint32_t coloursUsed = Read32(file, entry.offset + 32);
+  const std::uint64_t entries = coloursUsed == 0 ? std::uint64_t{1} << bits : coloursUsed;
+  if (entries > (std::uint64_t{1} << bits)) return std::nullopt;
+  return entries;
+}
+
 Result<Picture> DecodeBitmap(Bytes file, const IcoEntry& entry) {
   using Kind = Failure::Kind;
   const std::uint64_t width = static_cast<std::uint64_t>(entry.width);
   const std::uint64_t height = static_cast<std::uint64_t>(entry.height);
   const int bits = entry.bitsPerPixel;
   const std::uint64_t headerSize = Read32(file, entry.offset);
-  const std::uint32_t coloursUsed = Read32(file, entry.offset + 32);
-
-  std::uint64_t paletteEntries = 0;
-  if (bits <= 8) {
-    paletteEntries = coloursUsed == 0 ? std::uint64_t{1} << bits : coloursUsed;
-    if (paletteEntries > (std::uint64_t{1} << bits)) {
-      return Problem(Kind::kDamaged, entry, "has more palette entries than its bit depth can use");
-    }
-  }
+  const auto entries = PaletteEntries(file, entry);
+  if (!entries) return Problem(Kind::kDamaged, entry, "has more palette entries than its bit depth can use");
+  const std::uint64_t paletteEntries = *entries;
   const std::uint64_t paletteOffset = entry.offset + headerSize;
   const std::uint64_t pixelOffset = paletteOffset + 4 * paletteEntries;
   const std::uint64_t stride = Stride(width, bits);
@@ -197,6 +202,20 @@ Result<Picture> DecodeIcoEntry(Bytes file, const IcoEntry& entry, int maxSide) {
     return picture;
   }
   return DecodeBitmap(file, entry);
+}
+
+std::vector<Rgb8> ReadIcoPalette(Bytes file, const IcoEntry& entry) {
+  if (entry.problem) return {};
+  if (entry.png) return ReadPngPalette(PngBytes(file, entry));
+  const auto entries = PaletteEntries(file, entry);
+  const std::uint64_t at = entry.offset + std::uint64_t{Read32(file, entry.offset)};
+  if (!entries || !Holds(file, at, 4 * *entries)) return {};
+  std::vector<Rgb8> palette;
+  for (std::uint64_t i = 0; i < *entries; ++i) {
+    const std::uint8_t* bgr = file.data() + at + 4 * i;
+    palette.push_back({bgr[2], bgr[1], bgr[0]});
+  }
+  return palette;
 }
 
 }  // namespace tesserak::imageio

@@ -29,4 +29,9 @@ Result<std::vector<IcoEntry>> ReadIcoDirectory(Bytes file);
 // 0. A picture wider or higher than maxSide is refused before decoding.
 Result<Picture> DecodeIcoEntry(Bytes file, const IcoEntry& entry, int maxSide = kMaxSide);
 
+// The palette an image's pixels index: a bitmap's of 8 bits per pixel or
+// fewer (as many entries as it uses), a PNG-compressed palette image's
+// PLTE; empty for other images and for one that cannot be read.
+std::vector<Rgb8> ReadIcoPalette(Bytes file, const IcoEntry& entry);
+
 }  // namespace tesserak::imageio

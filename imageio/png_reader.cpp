@@ -132,4 +132,28 @@ Result<Picture> DecodePng(Bytes file, int maxSide) {
   return std::move(picture);
 }
 
+std::vector<Rgb8> ReadPngPalette(Bytes file) {
+  if (std::holds_alternative<Failure>(ReadPngHeader(file))) return {};
+  const auto state = std::make_unique<ReadState>();
+  state->file = file;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state.get(), OnError, OnWarning);
+  if (!png) return {};
+  png_infop info = png_create_info_struct(png);
+  std::vector<Rgb8> palette;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return {};
+  }
+  png_set_read_fn(png, state.get(), ReadFromMemory);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_read_info(png, info);
+  png_colorp entries = nullptr;
+  int count = 0;
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png, info, &entries, &count)) {
+    for (int i = 0; i < count; ++i) palette.push_back({entries[i].red, entries[i].green, entries[i].blue});
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return palette;
+}
+
 }  // namespace tesserak::imageio

@@ -21,4 +21,8 @@ Result<PngHeader> ReadPngHeader(Bytes file);
 // wider or higher than maxSide is refused before its pixels are read.
 Result<Picture> DecodePng(Bytes file, int maxSide = kMaxSide);
 
+// The palette of a palette image (its PLTE chunk); empty for other colour
+// types and for a file libpng cannot read as far as its first image data.
+std::vector<Rgb8> ReadPngPalette(Bytes file);
+
 }  // namespace tesserak::imageio

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "converter/ico_decoder.h"
+#include "imageio/resample.h"
 #include "palette/palette.h"
 
 namespace tesserak::png2tes {
 namespace {
 
+using imageio::ToLinear;
+using imageio::ToSrgb;
 using palette::kColours;
 
 struct Palette {
@@ -28,47 +32,7 @@ const Palette& EditorPalette() {
   return palette;
 }
 
-const std::array<double, 256>& LinearTable() {
-  static const std::array<double, 256> table = [] {
-    std::array<double, 256> t{};
-    for (int v = 0; v < 256; ++v) {
-      const double c = v / 255.0;
-      t[static_cast<std::size_t>(v)] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    }
-    return t;
-  }();
-  return table;
-}
-
-// Where a row of `from` pixels lands in `to` pixels: for each source pixel
-// the target pixels it covers, and how much, counted exactly in units of
-// which a source pixel has `to` and a target pixel `from`.
-struct Share {
-  int target;
-  double weight;
-};
-std::vector<std::vector<Share>> Shares(int from, int to) {
-  std::vector<std::vector<Share>> shares(static_cast<std::size_t>(from));
-  for (std::int64_t s = 0; s < from; ++s) {
-    const std::int64_t begin = s * to, end = (s + 1) * to;
-    for (std::int64_t t = begin / from; t < to && t * from < end; ++t) {
-      const std::int64_t overlap = std::min(end, (t + 1) * from) - std::max(begin, t * from);
-      if (overlap > 0) shares[static_cast<std::size_t>(s)].push_back({static_cast<int>(t), static_cast<double>(overlap)});
-    }
-  }
-  return shares;
-}
-
-std::uint8_t Round8(double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
-
 }  // namespace
-
-double ToLinear(std::uint8_t value) { return LinearTable()[value]; }
-
-double ToSrgb(double linear) {
-  const double c = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-  return 255 * c;
-}
 
 int NearestColour(double red, double green, double blue) {
   const Palette& palette = EditorPalette();
@@ -85,47 +49,29 @@ int NearestColour(double red, double green, double blue) {
   return best;
 }
 
-imageio::Picture Resample(const imageio::Picture& picture, int width, int height) {
-  const auto columns = Shares(picture.width, width);
-  const auto rows = Shares(picture.height, height);
-  // Per target pixel: alpha (0..255), and red, green and blue in linear light
-  // times alpha.
-  std::vector<std::array<double, 4>> sums(static_cast<std::size_t>(width) * height, {0, 0, 0, 0});
-  std::vector<std::array<double, 4>> row(static_cast<std::size_t>(width));
-  for (int y = 0; y < picture.height; ++y) {
-    std::fill(row.begin(), row.end(), std::array<double, 4>{0, 0, 0, 0});
-    for (int x = 0; x < picture.width; ++x) {
-      const std::uint8_t* p = picture.at(x, y);
-      const double alpha = p[3];  // whole numbers, so that the alpha sums are exact
-      if (alpha == 0) continue;
-      const std::array<double, 4> value = {alpha, alpha * ToLinear(p[0]), alpha * ToLinear(p[1]), alpha * ToLinear(p[2])};
-      for (const Share& share : columns[static_cast<std::size_t>(x)]) {
-        auto& sum = row[static_cast<std::size_t>(share.target)];
-        for (int i = 0; i < 4; ++i) sum[i] += share.weight * value[i];
-      }
-    }
-    for (const Share& share : rows[static_cast<std::size_t>(y)]) {
-      auto* target = &sums[static_cast<std::size_t>(share.target) * width];
-      for (int x = 0; x < width; ++x) {
-        for (int i = 0; i < 4; ++i) target[x][i] += share.weight * row[static_cast<std::size_t>(x)][i];
-      }
-    }
+bool RecolourStandardPalette(imageio::Picture& picture, std::span<const imageio::Rgb8> filePalette) {
+  constexpr std::size_t kEntries = 16;
+  if (filePalette.size() != kEntries) return false;
+  std::array<std::uint8_t, 4 * kEntries> entries{};  // as a bitmap stores them: blue, green, red, reserved
+  for (std::size_t i = 0; i < kEntries; ++i) {
+    entries[4 * i] = filePalette[i].blue;
+    entries[4 * i + 1] = filePalette[i].green;
+    entries[4 * i + 2] = filePalette[i].red;
   }
-  // The weight of a whole target pixel.
-  const double area = static_cast<double>(picture.width) * picture.height;
-  imageio::Picture out;
-  out.width = width;
-  out.height = height;
-  out.rgba.reserve(sums.size() * 4);
-  for (const auto& sum : sums) {
-    if (sum[0] <= 0) {
-      out.rgba.insert(out.rgba.end(), {0, 0, 0, 0});
-      continue;
-    }
-    out.rgba.insert(out.rgba.end(), {Round8(ToSrgb(sum[1] / sum[0])), Round8(ToSrgb(sum[2] / sum[0])),
-                                     Round8(ToSrgb(sum[3] / sum[0])), Round8(sum[0] / area)});
+  const converter::DirectMap map = converter::FindDirectMap(entries);
+  if (map == converter::DirectMap::kNone) return false;
+  // The entries are distinct colours, so a pixel's colour tells its index.
+  for (std::size_t at = 0; at + 4 <= picture.rgba.size(); at += 4) {
+    std::uint8_t* p = &picture.rgba[at];
+    const imageio::Rgb8 colour{p[0], p[1], p[2]};
+    const auto index = static_cast<int>(std::find(filePalette.begin(), filePalette.end(), colour) - filePalette.begin());
+    if (index == static_cast<int>(kEntries)) continue;
+    const palette::Rgb shown = palette::StandardColour(converter::DirectMapColour(map, index));
+    p[0] = shown.r;
+    p[1] = shown.g;
+    p[2] = shown.b;
   }
-  return out;
+  return true;
 }
 
 ColourGrid NearestColours(const imageio::Picture& picture) {

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "imageio/png_reader.h"
+#include "imageio/resample.h"
 #include "imageio/tool_io.h"
 #include "png2tes/cells.h"
 
@@ -121,20 +122,37 @@ const imageio::IcoEntry* ChooseEntry(const std::vector<imageio::IcoEntry>& entri
 std::pair<int, int> CellSize(int width, int height, int scale) {
   const int columns = width / scale;
   const int rows = height / scale;
-  if (columns <= kSide && rows <= kSide) return {columns, rows};
-  // The longer side becomes 40, the other keeps the proportion, rounded.
-  const auto fitted = [](long long side, long long longer) {
-    return static_cast<int>(std::max(1LL, (side * kSide * 2 + longer) / (2 * longer)));
-  };
-  if (columns >= rows) return {kSide, fitted(rows, columns)};
-  return {fitted(columns, rows), kSide};
+  return imageio::FitWithin(columns, rows, kSide);
+}
+
+std::optional<imageio::Picture> CentredIcon(const imageio::Picture& picture) {
+  if (picture.width > kMaxCentredSide || picture.height > kMaxCentredSide) return std::nullopt;
+  if (picture.width <= kSide && picture.height <= kSide) return std::nullopt;
+  const int side = std::min(picture.width, picture.height) / kSide * kSide;
+  if (side == 0) return std::nullopt;
+  const int left = (picture.width - side) / 2, top = (picture.height - side) / 2;
+  imageio::Picture square;
+  square.width = side;
+  square.height = side;
+  square.rgba.reserve(static_cast<std::size_t>(side) * side * 4);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint8_t* p = picture.at(x, y);
+      if (x >= left && x < left + side && y >= top && y < top + side) {
+        square.rgba.insert(square.rgba.end(), p, p + 4);
+      } else if (p[3] != 0) {
+        return std::nullopt;
+      }
+    }
+  }
+  return square;
 }
 
 Icon ConvertPicture(const imageio::Picture& picture, const Options& options) {
   const auto [columns, rows] = CellSize(picture.width, picture.height, options.scale);
   const imageio::Picture resampled = columns == picture.width && rows == picture.height
                                          ? imageio::Picture{}
-                                         : Resample(picture, columns, rows);
+                                         : imageio::Resample(picture, columns, rows);
   const imageio::Picture& cellPicture = resampled.rgba.empty() ? picture : resampled;
   const ColourGrid grid = options.dither ? DitheredColours(cellPicture) : NearestColours(cellPicture);
   Icon icon;
@@ -172,6 +190,22 @@ std::variant<const imageio::IcoEntry*, int> ChooseImage(const std::vector<imagei
                           "); use --fit to reduce one, --index to choose it");
 }
 
+// A picture larger than the cells at the scale, without --fit, is refused
+// unless it is small enough to be tes2ico's centred icon, which only its
+// pixels tell.
+bool MayBeCentredIcon(int width, int height, const Options& options) {
+  return options.scale == 1 && !options.fit && width <= kMaxCentredSide && height <= kMaxCentredSide;
+}
+
+int RefuseLarger(int width, int height, const Options& options, const std::string& picture, imageio::Console& console) {
+  const int columns = width / options.scale, rows = height / options.scale;
+  const std::string cells = options.scale > 1 ? " (" + SizeText(columns, rows) + " cells at --scale " +
+                                                    std::to_string(options.scale) + ")"
+                                              : "";
+  return console.fail(imageio::kExitRefused, picture + " is " + SizeText(width, height) + " pixels" + cells +
+                                                 ", larger than the 40 x 40 cells of an icon; use --fit to reduce it");
+}
+
 // The exit code, after its message, when a picture of this size is not converted.
 std::optional<int> RefuseSize(int width, int height, const Options& options, const std::string& picture,
                               imageio::Console& console) {
@@ -184,12 +218,8 @@ std::optional<int> RefuseSize(int width, int height, const Options& options, con
                                                    " pixels, not a multiple of --scale " + std::to_string(options.scale));
   }
   const int columns = width / options.scale, rows = height / options.scale;
-  if ((columns > kSide || rows > kSide) && !options.fit) {
-    const std::string cells = options.scale > 1 ? " (" + SizeText(columns, rows) + " cells at --scale " +
-                                                      std::to_string(options.scale) + ")"
-                                                : "";
-    return console.fail(imageio::kExitRefused, picture + " is " + SizeText(width, height) + " pixels" + cells +
-                                                   ", larger than the 40 x 40 cells of an icon; use --fit to reduce it");
+  if ((columns > kSide || rows > kSide) && !options.fit && !MayBeCentredIcon(width, height, options)) {
+    return RefuseLarger(width, height, options, picture, console);
   }
   return std::nullopt;
 }
@@ -241,9 +271,18 @@ int RunPng2tes(const std::vector<std::string>& args, std::ostream& out, std::ost
   const std::string picture = entry ? input + " image " + std::to_string(entry->index) : input;
   if (const auto refused = RefuseSize(width, height, options, picture, console)) return *refused;
 
-  const auto decoded = entry ? imageio::DecodeIcoEntry(file, *entry) : imageio::DecodePng(file);
+  auto decoded = entry ? imageio::DecodeIcoEntry(file, *entry) : imageio::DecodePng(file);
   if (const auto* failure = std::get_if<Failure>(&decoded)) return console.fail(ExitCodeOf(*failure), input + " " + failure->reason);
-  const Icon icon = ConvertPicture(std::get<imageio::Picture>(decoded), options);
+  imageio::Picture& pixels = std::get<imageio::Picture>(decoded);
+  RecolourStandardPalette(pixels, entry ? imageio::ReadIcoPalette(file, *entry) : imageio::ReadPngPalette(file));
+  Options used = options;
+  if ((width > kSide || height > kSide) && MayBeCentredIcon(width, height, options)) {
+    auto square = CentredIcon(pixels);
+    if (!square) return RefuseLarger(width, height, options, picture, console);
+    used.scale = square->width / kSide;
+    pixels = std::move(*square);
+  }
+  const Icon icon = ConvertPicture(pixels, used);
 
   const std::string output = options.output.empty() ? DefaultOutputName(input) : options.output;
   const std::vector<std::uint8_t> iconFile = iconfile::Serialize(static_cast<std::int16_t>(icon.backColour), icon.cells);
