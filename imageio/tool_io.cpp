@@ -10,13 +10,16 @@
 namespace tesserak::imageio {
 namespace {
 
+constexpr int kStandardOutput = 1;
+
 std::string SizeText(std::size_t bytes) {
   return bytes % (1024 * 1024) == 0 ? std::to_string(bytes / (1024 * 1024)) + " MiB" : std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args, const struct option* longOptions) {
+CommandLine ParseCommandLine(const std::vector<std::string>& args, std::string_view shortOptions,
+                             const struct option* longOptions) {
   CommandLine line;
   std::vector<std::string> copies;
   copies.reserve(args.size() + 1);
@@ -29,9 +32,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const struct 
 
   optind = 0;  // a fresh scan
   opterr = 0;
+  const std::string optionLetters = ":" + std::string(shortOptions);
   for (;;) {
     int index = -1;
-    const int code = getopt_long(argc, argv.data(), ":", longOptions, &index);
+    const int code = getopt_long(argc, argv.data(), optionLetters.c_str(), longOptions, &index);
     if (code == -1) break;
     const std::string arg = argv[optind - 1] ? argv[optind - 1] : "";
     if (code == '?') {
@@ -61,6 +65,11 @@ std::string TakeFileNames(const std::vector<std::string>& names, std::string_vie
 
 std::string WithExtension(const std::string& name, std::string_view extension) {
   return std::filesystem::path(name).replace_extension(extension).string();
+}
+
+OutputName ChooseOutputName(const std::string& given, const std::string& input, std::string_view extension) {
+  if (!given.empty()) return {given, false};
+  return {WithExtension(input, extension), true};
 }
 
 std::optional<int> ParseNumber(std::string_view text, int first, int last) {
@@ -123,11 +132,30 @@ std::optional<std::vector<std::uint8_t>> Console::readInput(const std::string& n
   return std::nullopt;
 }
 
-int Console::writeOutput(const std::string& output, const std::string& input, std::span<const std::uint8_t> bytes,
-                         iconfile::FileOps& fileOps) {
-  if (iconfile::IsSameFile(output, input)) return fail(kExitCannotWrite, "cannot write " + output + ": it is the input file");
-  const iconfile::WriteResult written = iconfile::WriteFileSafely(output, bytes, fileOps);
-  if (!written.ok) return fail(kExitCannotWrite, "cannot write " + output + ": " + std::strerror(written.error));
+int Console::writeOutput(const OutputName& output, const std::string& input, std::span<const std::uint8_t> bytes,
+                         iconfile::FileOps& fileOps, bool force) {
+  const std::string& name = output.name;
+  const auto cannotWrite = [&](const std::string& why) { return fail(kExitCannotWrite, "cannot write " + name + ": " + why); };
+  const iconfile::OutputDescriptor descriptor = iconfile::LookUpOutputDescriptor(name);
+  if (descriptor.kind == iconfile::OutputDescriptor::Kind::kForeign) return cannotWrite(std::string(iconfile::kProcLinkText));
+  if (descriptor.kind == iconfile::OutputDescriptor::Kind::kOurs) {
+    if (iconfile::IsSameFile(descriptor.fd, input)) return cannotWrite("it is the input file");
+    errno = 0;
+    if (descriptor.fd == kStandardOutput) {
+      out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      out_.flush();
+      if (!out_) return cannotWrite(std::strerror(errno != 0 ? errno : EIO));
+    } else if (!iconfile::WriteToDescriptor(descriptor.fd, bytes)) {
+      return cannotWrite(std::strerror(errno));
+    }
+    return kExitWritten;
+  }
+  if (iconfile::IsSameFile(name, input)) return cannotWrite("it is the input file");
+  const bool keep = output.derived && !force;
+  const iconfile::WriteResult written = iconfile::WriteFileSafely(
+      name, bytes, fileOps, keep ? iconfile::ExistingFile::kKeep : iconfile::ExistingFile::kReplace);
+  if (!written.ok && keep && written.error == EEXIST) return fail(kExitCannotWrite, iconfile::DerivedNameExistsText(name));
+  if (!written.ok) return cannotWrite(std::strerror(written.error));
   return kExitWritten;
 }
 

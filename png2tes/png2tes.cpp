@@ -19,14 +19,17 @@ namespace {
 using imageio::Failure;
 
 constexpr int kSide = iconfile::kIconSide;
-constexpr std::string_view kUsage = "png2tes IN [OUT.TES] [--index N] [--back C] [--scale N] [--fit] [--dither]";
+constexpr std::string_view kUsage =
+    "png2tes IN [OUT.TES] [--index N] [--back C] [--scale N] [--fit] [--dither] [--force]";
+constexpr std::string_view kExtension = ".TES";
 
 const char* const kHelp[] = {
-    "Usage: png2tes IN [OUT.TES] [--index N] [--back C] [--scale N] [--fit] [--dither]",
+    "Usage: png2tes IN [OUT.TES] [--index N] [--back C] [--scale N] [--fit] [--dither] [--force]",
     "Writes a PNG image, or one image of a Windows icon file, as a Tesserak icon file.",
     "",
     "  IN           a PNG image or a Windows icon file (.ico)",
-    "  OUT.TES      the icon file to write; default: IN with the extension .TES",
+    "  OUT.TES      the icon file to write; default: IN with the extension .TES,",
+    "               which must not exist yet",
     "  --index N    the image of an icon file, from 1; default: the largest of at",
     "               most 40 x 40, the deepest of those",
     "  --back C     the back colour, 0 to 15; default: 7, or the lowest colour the",
@@ -34,13 +37,15 @@ const char* const kHelp[] = {
     "  --scale N    N x N pixels are one cell, N from 1 to 64 (undoes tes2png --scale)",
     "  --fit        reduce a picture larger than 40 x 40 to fit, keeping its shape",
     "  --dither     error diffusion instead of the nearest colour",
+    "  -f, --force  replace the file of the default name if there is one",
     "  --help       show this text",
     "  --version    show the version",
     "",
     "Exit codes: 0 written, 1 the input cannot be opened, 2 it is not a PNG image or",
     "an icon file, is damaged or holds an image of a kind not read, 3 the icon file",
-    "cannot be written, 4 wrong command line, 5 the picture is too large, not a",
-    "multiple of --scale, or the icon file has no such image.",
+    "cannot be written or the file of the default name exists, 4 wrong command line,",
+    "5 the picture is too large, not a multiple of --scale, or the icon file has no",
+    "such image.",
 };
 
 enum OptionCode { kIndex = 256, kBack, kScale, kFit, kDither, kHelpOption, kVersion };
@@ -48,8 +53,9 @@ enum OptionCode { kIndex = 256, kBack, kScale, kFit, kDither, kHelpOption, kVers
 const struct option kLongOptions[] = {
     {"index", required_argument, nullptr, kIndex}, {"back", required_argument, nullptr, kBack},
     {"scale", required_argument, nullptr, kScale}, {"fit", no_argument, nullptr, kFit},
-    {"dither", no_argument, nullptr, kDither},     {"help", no_argument, nullptr, kHelpOption},
-    {"version", no_argument, nullptr, kVersion},   {nullptr, 0, nullptr, 0},
+    {"dither", no_argument, nullptr, kDither},     imageio::kForceOption,
+    {"help", no_argument, nullptr, kHelpOption},   {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
 };
 
 std::string SizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
@@ -61,7 +67,7 @@ int ExitCodeOf(const Failure& failure) {
 }  // namespace
 
 std::variant<Options, std::string> ParseArguments(const std::vector<std::string>& args) {
-  const imageio::CommandLine line = imageio::ParseCommandLine(args, kLongOptions);
+  const imageio::CommandLine line = imageio::ParseCommandLine(args, "f", kLongOptions);
   if (!line.problem.empty()) return line.problem;
   Options options;
   for (const auto& [code, value] : line.options) {
@@ -86,6 +92,7 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
       }
       case kFit: options.fit = true; break;
       case kDither: options.dither = true; break;
+      case 'f': options.force = true; break;
       case kHelpOption: options.help = true; break;
       case kVersion: options.version = true; break;
     }
@@ -96,7 +103,7 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
   return options;
 }
 
-std::string DefaultOutputName(const std::string& input) { return imageio::WithExtension(input, ".TES"); }
+std::string DefaultOutputName(const std::string& input) { return imageio::ChooseOutputName("", input, kExtension).name; }
 
 const imageio::IcoEntry* ChooseEntry(const std::vector<imageio::IcoEntry>& entries, int scale, bool fit) {
   const auto area = [](const imageio::IcoEntry& e) { return static_cast<long long>(e.width) * e.height; };
@@ -245,9 +252,9 @@ int RunPng2tes(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (const auto* failure = std::get_if<Failure>(&decoded)) return console.fail(ExitCodeOf(*failure), input + " " + failure->reason);
   const Icon icon = ConvertPicture(std::get<imageio::Picture>(decoded), options);
 
-  const std::string output = options.output.empty() ? DefaultOutputName(input) : options.output;
   const std::vector<std::uint8_t> iconFile = iconfile::Serialize(static_cast<std::int16_t>(icon.backColour), icon.cells);
-  return console.writeOutput(output, input, iconFile, fileOps);
+  return console.writeOutput(imageio::ChooseOutputName(options.output, input, kExtension), input, iconFile, fileOps,
+                             options.force);
 }
 
 }  // namespace tesserak::png2tes

@@ -14,27 +14,31 @@
 namespace tesserak::tes2ico {
 namespace {
 
-constexpr std::string_view kUsage = "tes2ico ICON.TES [OUT.ico] [--area WxH]";
+constexpr std::string_view kUsage = "tes2ico ICON.TES [OUT.ico] [--area WxH] [--force]";
+constexpr std::string_view kExtension = ".ico";
 
 const char* const kHelp[] = {
-    "Usage: tes2ico ICON.TES [OUT.ico] [--area WxH]",
+    "Usage: tes2ico ICON.TES [OUT.ico] [--area WxH] [--force]",
     "Writes a Tesserak icon file as a 16-colour Windows icon file; the icon's back",
     "colour is transparent.",
     "",
-    "  OUT.ico          the icon file to write; default: ICON with the extension .ico",
+    "  OUT.ico          the icon file to write; default: ICON with the extension .ico,",
+    "                   which must not exist yet",
     "  --area WxH       only the top-left W x H cells, each from 1 to 40 (default 40x40)",
+    "  -f, --force      replace the file of the default name if there is one",
     "  --help           show this text",
     "  --version        show the version",
     "",
     "Exit codes: 0 written, 1 the icon file cannot be opened, 2 it is not a Tesserak",
-    "icon file or is damaged, 3 the Windows icon file cannot be written, 4 wrong",
-    "command line.",
+    "icon file or is damaged, 3 the Windows icon file cannot be written or the file",
+    "of the default name exists, 4 wrong command line.",
 };
 
 enum OptionCode { kArea = 256, kHelpOption, kVersion };
 
 const struct option kLongOptions[] = {
     {"area", required_argument, nullptr, kArea},
+    imageio::kForceOption,
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -43,7 +47,7 @@ const struct option kLongOptions[] = {
 }  // namespace
 
 std::variant<Options, std::string> ParseArguments(const std::vector<std::string>& args) {
-  const imageio::CommandLine line = imageio::ParseCommandLine(args, kLongOptions);
+  const imageio::CommandLine line = imageio::ParseCommandLine(args, "f", kLongOptions);
   if (!line.problem.empty()) return line.problem;
   Options options;
   for (const auto& [code, value] : line.options) {
@@ -52,6 +56,8 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
       if (!area) return "the area must be WxH with W and H from 1 to 40, not '" + value + "'";
       options.areaWidth = area->first;
       options.areaHeight = area->second;
+    } else if (code == 'f') {
+      options.force = true;
     } else if (code == kHelpOption) {
       options.help = true;
     } else if (code == kVersion) {
@@ -65,7 +71,7 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
   return options;
 }
 
-std::string DefaultOutputName(const std::string& input) { return imageio::WithExtension(input, ".ico"); }
+std::string DefaultOutputName(const std::string& input) { return imageio::ChooseOutputName("", input, kExtension).name; }
 
 int PaletteIndexOf(int colour) {
   const auto& map = converter::kDirectMapA;
@@ -106,9 +112,8 @@ int RunTes2ico(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (!icon.ok()) {
     return console.fail(imageio::kExitDamaged, options.input + " " + std::string(iconfile::ParseProblemText(icon.error)));
   }
-  const std::string output = options.output.empty() ? DefaultOutputName(options.input) : options.output;
-  return console.writeOutput(output, options.input, EncodeIcon(icon.image, options.areaWidth, options.areaHeight),
-                             fileOps);
+  return console.writeOutput(imageio::ChooseOutputName(options.output, options.input, kExtension), options.input,
+                             EncodeIcon(icon.image, options.areaWidth, options.areaHeight), fileOps, options.force);
 }
 
 }  // namespace tesserak::tes2ico

@@ -19,6 +19,7 @@ struct Options {
   std::string output;  // empty: the input's name with the extension .ico
   int areaWidth = iconfile::kIconSide;  // only the top-left cells of this area
   int areaHeight = iconfile::kIconSide;
+  bool force = false;  // replace a file of the default name
   bool help = false;
   bool version = false;
 };
@@ -38,7 +39,8 @@ int PaletteIndexOf(int colour);
 std::vector<std::uint8_t> EncodeIcon(const iconfile::IconImage& icon, int areaWidth, int areaHeight);
 
 // The run, with the arguments after the program name; returns the exit code.
-// Help and version go to out, every failure is one line on err.
+// Help and version go to out, and so does an icon written to /dev/stdout;
+// every failure is one line on err.
 int RunTes2ico(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                iconfile::FileOps& fileOps = iconfile::SystemFileOps());
 

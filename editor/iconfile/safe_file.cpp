@@ -377,6 +377,10 @@ OutputDescriptor LookUpOutputDescriptor(const std::filesystem::path& path) {
   return {OutputDescriptor::Kind::kForeign, -1};
 }
 
+std::string DerivedNameExistsText(const std::string& name) {
+  return name + " exists; name it as the output, or use --force to replace it";
+}
+
 void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 bool WriteToDescriptor(int fd, std::span<const std::uint8_t> data) { return WriteAll(SystemFileOps(), fd, data); }

@@ -151,6 +151,12 @@ struct OutputDescriptor {
 };
 OutputDescriptor LookUpOutputDescriptor(const std::filesystem::path& path);
 
+// The tools' words for an output they refuse: a name made from the input's
+// that a file has already, and a link of /proc other than one of their own
+// descriptors.
+std::string DerivedNameExistsText(const std::string& name);
+inline constexpr std::string_view kProcLinkText = "it is a link of /proc, not a file name";
+
 // From now on a write to a pipe whose reader has gone fails with EPIPE
 // instead of ending the process by SIGPIPE.
 void IgnoreBrokenPipes();

@@ -370,12 +370,12 @@ TEST(Png2tes, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
       {{d + "good.png", d + "link.TES"}, 3, "cannot write " + d + "link.TES: it is the input file"},
       {{d + "png.TES"}, 3, "cannot write " + d + "png.TES: it is the input file"},
       {{d + "good.png", d + "folder.png"}, 3, "cannot write " + d + "folder.png: "},
-      {{}, 4, "no input file given (usage: png2tes IN [OUT.TES] [--index N] [--back C] [--scale N] [--fit] [--dither])"},
+      {{}, 4, "no input file given (usage: png2tes IN [OUT.TES] [--index N] [--back C] [--scale N] [--fit] [--dither] [--force])"},
       {{"a.png", "b", "c"}, 4, "too many file names, from 'c' on"},
       {{"", "b"}, 4, "the input file name is empty"},
       {{"a.png", ""}, 4, "the icon file name is empty"},
       {{"a.png", "--bogus"}, 4, "unknown option '--bogus'"},
-      {{"a.png", "-f"}, 4, "unknown option '-f'"},
+      {{"a.png", "-z"}, 4, "unknown option '-z'"},
       {{"a.png", "--fit=yes"}, 4, "unknown option '--fit=yes'"},
       {{"a.png", "--scale"}, 4, "--scale needs a value"},
       {{"a.png", "--scale", "0"}, 4, "the scale must be a whole number from 1 to 64, not '0'"},
@@ -420,6 +420,29 @@ TEST(Png2tes, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
   const RunResult dashed = Png2tes({"--back", "2", "--", dir / "-x.png"});
   EXPECT_EQ(dashed.code, 0) << dashed.err;
   EXPECT_TRUE(fs::exists(dir / "-x.TES"));
+}
+
+TEST(Png2tes, ADerivedNameReplacesNoFileUnlessForced) {
+  const auto png = tesserak::testing::MakeRgbaPng(8, 8, [](int x, int) { return Colour(x); });
+  tesserak::testing::ExpectDerivedNameKeptUnlessForced(png2tes::RunPng2tes, "png2tes", "foo.png", png, "foo.TES");
+
+  // As reported: png2tes trash.png, then tes2png trash.TES, kept trash.png.
+  TempFolder dir;
+  WriteBytes(dir / "trash.png", png);
+  ASSERT_EQ(Png2tes({dir / "trash.png"}).code, 0);
+  const auto tes2png = [](const std::vector<std::string>& a, std::ostream& out, std::ostream& err, iconfile::FileOps& ops) {
+    return tes2png::RunTes2png(a, out, err, ops);
+  };
+  const RunResult back = tesserak::testing::RunTool(tes2png, {dir / "trash.TES"});
+  EXPECT_EQ(back.code, 3);
+  EXPECT_EQ(back.err, "tes2png: " + (dir / "trash.png") + " exists; name it as the output, or use --force to replace it\n");
+  EXPECT_EQ(ReadBytes(dir / "trash.png"), png);
+}
+
+TEST(Png2tes, NamesOfOpenDescriptorsAreWrittenAsDescriptors) {
+  TempFolder dir;
+  WriteBytes(dir / "a.png", tesserak::testing::MakeRgbaPng(8, 8, [](int x, int) { return Colour(x); }));
+  tesserak::testing::ExpectDescriptorNamesWrittenAsDescriptors(PNG2TES_PATH, "png2tes", dir / "a.png");
 }
 
 TEST(Png2tes, HelpAndVersionAndTheProgramsExitCodes) {

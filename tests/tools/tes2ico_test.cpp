@@ -124,7 +124,7 @@ TEST(Tes2ico, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
       {{d + "good.tes", d + "good.tes"}, 3, "cannot write " + d + "good.tes: it is the input file"},
       {{d + "good.tes", d + "link.ico"}, 3, "cannot write " + d + "link.ico: it is the input file"},
       {{d + "good.tes", d + "folder.tes"}, 3, "cannot write " + d + "folder.tes: "},
-      {{}, 4, "no icon file given (usage: tes2ico ICON.TES [OUT.ico] [--area WxH])"},
+      {{}, 4, "no icon file given (usage: tes2ico ICON.TES [OUT.ico] [--area WxH] [--force])"},
       {{"a.tes", "b.ico", "c.ico"}, 4, "too many file names, from 'c.ico' on"},
       {{"", "b.ico"}, 4, "the icon file name is empty"},
       {{"a.tes", "--area"}, 4, "--area needs a value"},
@@ -152,6 +152,17 @@ TEST(Tes2ico, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
   EXPECT_EQ(full.err, "tes2ico: cannot write " + kept + ": No space left on device\n");
   EXPECT_EQ(ReadBytes(kept), old);
   EXPECT_EQ(dir.entries(), files) << "no temporary file left behind";
+}
+
+TEST(Tes2ico, ADerivedNameReplacesNoFileUnlessForced) {
+  tesserak::testing::ExpectDerivedNameKeptUnlessForced(tes2ico::RunTes2ico, "tes2ico", "app.TES",
+                                                       iconfile::Serialize(3, PatternCells()), "app.ico");
+}
+
+TEST(Tes2ico, NamesOfOpenDescriptorsAreWrittenAsDescriptors) {
+  TempFolder dir;
+  WriteBytes(dir / "a.TES", iconfile::Serialize(3, PatternCells()));
+  tesserak::testing::ExpectDescriptorNamesWrittenAsDescriptors(TES2ICO_PATH, "tes2ico", dir / "a.TES");
 }
 
 TEST(Tes2ico, HelpAndVersionAndTheProgramsExitCodes) {

@@ -264,6 +264,21 @@ TEST(Tes2png, DefaultNameAndVersionOneFiles) {
   EXPECT_EQ(tes2png::DefaultOutputName("a.dir/x"), "a.dir/x.png");
 }
 
+TEST(Tes2png, ADerivedNameReplacesNoFileUnlessForced) {
+  const auto run = [](const std::vector<std::string>& a, std::ostream& out, std::ostream& err, iconfile::FileOps& o) {
+    return RunTes2png(a, out, err, o);
+  };
+  ExpectDerivedNameKeptUnlessForced(run, "tes2png", "trash.TES", iconfile::Serialize(3, PatternCells()), "trash.png");
+}
+
+TEST(Tes2png, NamesOfOpenDescriptorsAreWrittenAsDescriptors) {
+  TempFolder dir;
+  WriteBytes(dir / "a.TES", iconfile::Serialize(3, PatternCells()));
+  ExpectDescriptorNamesWrittenAsDescriptors(TES2PNG_PATH, "tes2png", dir / "a.TES");
+  EXPECT_EQ(RunWithGoneReader(TES2PNG_PATH, {dir / "a.TES", "-"}, dir / "err"), 3);
+  EXPECT_EQ(TextOf(dir / "err"), "tes2png: cannot write to standard output: Broken pipe\n");
+}
+
 TEST(Tes2png, HelpAndVersionGoToStandardOutput) {
   const RunResult help = Tes2png({"--help"});
   EXPECT_EQ(help.code, 0);
@@ -273,15 +288,6 @@ TEST(Tes2png, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out.rfind("tes2png (Tesserak) ", 0), 0u) << version.out;
 }
-
-// Fails every write of data.
-class FailingWrites : public iconfile::FileOps {
- public:
-  long write(int, const std::uint8_t*, std::size_t) override {
-    errno = ENOSPC;
-    return -1;
-  }
-};
 
 TEST(Tes2png, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
   TempFolder dir;
@@ -561,10 +567,6 @@ int Shell(const std::string& script) {
   const std::string command = std::string("T='") + TES2PNG_PATH + "'; " + script;
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-std::string TextOf(const std::string& path) {
-  const auto bytes = ReadBytes(path);
-  return {bytes.begin(), bytes.end()};
 }
 
 TEST(Tes2png, TheProgramReadsAndWritesPipes) {
