@@ -112,24 +112,36 @@ int Console::showVersion(std::string_view version) {
   return show(lines);
 }
 
+int Console::cannotOpen(const std::string& name, iconfile::ReadStatus status, int error, std::size_t limit) {
+  if (error == EFBIG) return fail(kExitRefused, name + " is larger than the " + SizeText(limit) + " read");
+  std::string reason;
+  if (error == EISDIR) {
+    reason = "it is a folder";
+  } else if (status == iconfile::ReadStatus::kDamaged) {
+    // Devices and pipes are refused before any read, with no error.
+    reason = error != 0 ? "a read error" : "it is not a regular file";
+  } else {
+    reason = std::strerror(error != 0 ? error : ENOENT);
+  }
+  return fail(kExitCannotOpen, "cannot open " + name + ": " + reason);
+}
+
 std::optional<std::vector<std::uint8_t>> Console::readInput(const std::string& name, std::size_t limit, int& code) {
   iconfile::ReadResult read = iconfile::ReadFileBounded(name, limit);
   if (read.status == iconfile::ReadStatus::kOk) return std::move(read.bytes);
-  if (read.error == EFBIG) {
-    code = fail(kExitRefused, name + " is larger than the " + SizeText(limit) + " read");
-    return std::nullopt;
-  }
-  std::string reason;
-  if (read.error == EISDIR) {
-    reason = "it is a folder";
-  } else if (read.status == iconfile::ReadStatus::kDamaged) {
-    // Devices and pipes are refused before any read, with no error.
-    reason = read.error != 0 ? "a read error" : "it is not a regular file";
-  } else {
-    reason = std::strerror(read.error != 0 ? read.error : ENOENT);
-  }
-  code = fail(kExitCannotOpen, "cannot open " + name + ": " + reason);
+  code = cannotOpen(name, read.status, read.error, limit);
   return std::nullopt;
+}
+
+std::unique_ptr<FileSource> Console::openInput(const std::string& name, std::size_t limit, int& code) {
+  const iconfile::OpenedFile file = iconfile::OpenFileBounded(name, limit);
+  if (file.status == iconfile::ReadStatus::kOk) return std::make_unique<FileSource>(file.fd, file.size);
+  code = cannotOpen(name, file.status, file.error, limit);
+  return nullptr;
+}
+
+int Console::cannotRead(const std::string& name, int error) {
+  return fail(kExitCannotOpen, "cannot read " + name + ": " + std::strerror(error));
 }
 
 int Console::writeOutput(const OutputName& output, const std::string& input, std::span<const std::uint8_t> bytes,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "iconfile/icon_codec.h"
 #include "iconfile/safe_file.h"
+#include "imageio/source.h"
 
 namespace tesserak::imageio {
 
@@ -85,6 +87,10 @@ class Console {
   // The whole input file of at most limit bytes, or none after reporting why
   // (exit code in code).
   std::optional<std::vector<std::uint8_t>> readInput(const std::string& name, std::size_t limit, int& code);
+  // The same file opened, to be read where it is needed.
+  std::unique_ptr<FileSource> openInput(const std::string& name, std::size_t limit, int& code);
+  // An input that failed to read after it was opened (exit code 1).
+  int cannotRead(const std::string& name, int error);
 
   // Writes the output unless it is the input file: through the safe writer,
   // which replaces a derived name only when forced; to the open descriptor
@@ -94,6 +100,8 @@ class Console {
                   iconfile::FileOps& fileOps, bool force);
 
  private:
+  int cannotOpen(const std::string& name, iconfile::ReadStatus status, int error, std::size_t limit);
+
   std::string program_;
   std::string usage_;
   std::ostream& out_;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "iconfile/icon_codec.h"
@@ -22,8 +23,29 @@ double ToSrgb(double linear);
 // by squared distance in sRGB; ties go to the lower number.
 int NearestColour(double red, double green, double blue);
 
-// The picture reduced to width x height by area averaging in linear light,
-// each pixel weighted by its alpha (premultiplied).
+// A picture reduced to width x height by area averaging in linear light,
+// each pixel weighted by its alpha (premultiplied), its rows taken as they
+// are decoded: it holds one row of sums, never the picture.
+class AreaAverager : public imageio::RowSink {
+ public:
+  AreaAverager(int fromWidth, int fromHeight, int width, int height);
+  ~AreaAverager() override;
+  AreaAverager(const AreaAverager&) = delete;
+  AreaAverager& operator=(const AreaAverager&) = delete;
+
+  // Row y of the picture, fromWidth pixels of RGBA; every row once, top first.
+  void row(int y, const std::uint8_t* rgba) override;
+  imageio::Picture result() const;
+
+ private:
+  struct Tables;  // where each source pixel lands
+  int fromWidth_, fromHeight_, width_, height_;
+  std::unique_ptr<Tables> tables_;
+  std::vector<std::array<double, 4>> sums_;  // per target pixel: alpha, and linear RGB times alpha
+  std::vector<std::array<double, 4>> row_;   // the same for one source row
+};
+
+// The whole picture reduced so.
 imageio::Picture Resample(const imageio::Picture& picture, int width, int height);
 
 // A colour number per pixel, rows top first, or -1 where the pixel is

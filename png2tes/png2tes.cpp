@@ -1,6 +1,8 @@
 #include "png2tes/png2tes.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <variant>
@@ -137,17 +139,18 @@ std::pair<int, int> CellSize(int width, int height, int scale) {
   return {fitted(columns, rows), kSide};
 }
 
-Icon ConvertPicture(const imageio::Picture& picture, const Options& options) {
-  const auto [columns, rows] = CellSize(picture.width, picture.height, options.scale);
-  const imageio::Picture resampled = columns == picture.width && rows == picture.height
-                                         ? imageio::Picture{}
-                                         : Resample(picture, columns, rows);
-  const imageio::Picture& cellPicture = resampled.rgba.empty() ? picture : resampled;
-  const ColourGrid grid = options.dither ? DitheredColours(cellPicture) : NearestColours(cellPicture);
+Icon IconOfCells(const imageio::Picture& cells, const Options& options) {
+  const ColourGrid grid = options.dither ? DitheredColours(cells) : NearestColours(cells);
   Icon icon;
   icon.backColour = options.back ? *options.back : DefaultBackColour(grid);
   icon.cells = PlaceCells(grid, icon.backColour);
   return icon;
+}
+
+Icon ConvertPicture(const imageio::Picture& picture, const Options& options) {
+  const auto [columns, rows] = CellSize(picture.width, picture.height, options.scale);
+  if (columns == picture.width && rows == picture.height) return IconOfCells(picture, options);
+  return IconOfCells(Resample(picture, columns, rows), options);
 }
 
 namespace {
@@ -203,6 +206,80 @@ std::optional<int> RefuseSize(int width, int height, const Options& options, con
 
 }  // namespace
 
+namespace {
+
+// The picture to convert, as its file describes it: its size and, in an
+// icon file, its image.
+struct Chosen {
+  int width = 0, height = 0;
+  std::optional<imageio::IcoEntry> entry;
+};
+
+// The picture of the input that the options ask for; or the exit code,
+// after its message.
+std::variant<Chosen, int> ChoosePicture(imageio::FileSource& source, const Options& options, const std::string& input,
+                                        imageio::Console& console) {
+  // A read error first: what the reader makes of the bytes it could not get
+  // says nothing about the file.
+  const auto failed = [&](const Failure& failure) {
+    if (source.error() != 0) return console.cannotRead(input, source.error());
+    return console.fail(ExitCodeOf(failure), input + " " + failure.reason);
+  };
+  std::array<std::uint8_t, 8> start{};
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), start.size()));
+  const imageio::Format format =
+      source.read(0, start.data(), count) ? imageio::Identify({start.data(), count}) : imageio::Format::kUnknown;
+  Chosen chosen;
+  if (format == imageio::Format::kPng) {
+    const auto header = imageio::ReadPngHeader(source, 0, source.size());
+    if (const auto* failure = std::get_if<Failure>(&header)) return failed(*failure);
+    if (options.index > 1) {
+      return console.fail(imageio::kExitRefused, input + " is a PNG image, which holds one picture: there is no image " +
+                                                     std::to_string(options.index));
+    }
+    chosen.width = std::get<imageio::PngHeader>(header).width;
+    chosen.height = std::get<imageio::PngHeader>(header).height;
+  } else if (format == imageio::Format::kIco) {
+    const auto directory = imageio::ReadIcoDirectory(source);
+    if (const auto* failure = std::get_if<Failure>(&directory)) return failed(*failure);
+    if (source.error() != 0) return console.cannotRead(input, source.error());
+    const auto choice = ChooseImage(std::get<std::vector<imageio::IcoEntry>>(directory), options, input, console);
+    if (const int* code = std::get_if<int>(&choice)) return *code;
+    chosen.entry = *std::get<const imageio::IcoEntry*>(choice);
+    chosen.width = chosen.entry->width;
+    chosen.height = chosen.entry->height;
+  } else {
+    return failed({Failure::Kind::kDamaged, "is neither a PNG image nor a Windows icon file"});
+  }
+  const std::string picture = chosen.entry ? input + " image " + std::to_string(chosen.entry->index) : input;
+  if (const auto refused = RefuseSize(chosen.width, chosen.height, options, picture, console)) return *refused;
+  return chosen;
+}
+
+// The chosen picture at its size in cells: averaged as its rows are
+// decoded, or, at one pixel a cell, kept whole; or the exit code, after its
+// message.
+std::variant<imageio::Picture, int> DecodeCells(imageio::FileSource& source, const Chosen& chosen,
+                                                const Options& options, const std::string& input,
+                                                imageio::Console& console) {
+  const auto [columns, rows] = CellSize(chosen.width, chosen.height, options.scale);
+  std::optional<imageio::PictureCollector> whole;
+  std::optional<AreaAverager> averaged;
+  imageio::RowSink* sink = nullptr;
+  if (columns == chosen.width && rows == chosen.height) {
+    sink = &whole.emplace(chosen.width, chosen.height);
+  } else {
+    sink = &averaged.emplace(chosen.width, chosen.height, columns, rows);
+  }
+  const auto failure = chosen.entry ? imageio::DecodeIcoEntry(source, *chosen.entry, *sink)
+                                    : imageio::DecodePng(source, 0, source.size(), *sink);
+  if (source.error() != 0) return console.cannotRead(input, source.error());
+  if (failure) return console.fail(ExitCodeOf(*failure), input + " " + failure->reason);
+  return whole ? std::move(whole->picture()) : averaged->result();
+}
+
+}  // namespace
+
 int RunPng2tes(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                iconfile::FileOps& fileOps) {
   imageio::Console console("png2tes", kUsage, out, err);
@@ -212,45 +289,17 @@ int RunPng2tes(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (options.help) return console.show(kHelp);
   if (options.version) return console.showVersion(TESSERAK_VERSION);
 
+  // The file is read where the decoder needs it, never held whole, and
+  // the picture's size is known before any pixel is decoded.
   const std::string& input = options.input;
   int code = 0;
-  const auto bytes = console.readInput(input, imageio::kMaxInputSize, code);
-  if (!bytes) return code;
-  const imageio::Bytes file(*bytes);
-
-  // The picture's size first, so that nothing too large is decoded.
-  const imageio::Format format = imageio::Identify(file);
-  int width = 0, height = 0;
-  std::vector<imageio::IcoEntry> entries;
-  const imageio::IcoEntry* entry = nullptr;
-  if (format == imageio::Format::kPng) {
-    const auto header = imageio::ReadPngHeader(file);
-    if (const auto* failure = std::get_if<Failure>(&header)) return console.fail(ExitCodeOf(*failure), input + " " + failure->reason);
-    if (options.index > 1) {
-      return console.fail(imageio::kExitRefused, input + " is a PNG image, which holds one picture: there is no image " +
-                                                     std::to_string(options.index));
-    }
-    width = std::get<imageio::PngHeader>(header).width;
-    height = std::get<imageio::PngHeader>(header).height;
-  } else if (format == imageio::Format::kIco) {
-    auto directory = imageio::ReadIcoDirectory(file);
-    if (const auto* failure = std::get_if<Failure>(&directory)) return console.fail(ExitCodeOf(*failure), input + " " + failure->reason);
-    entries = std::move(std::get<std::vector<imageio::IcoEntry>>(directory));
-    const auto chosen = ChooseImage(entries, options, input, console);
-    if (const int* code = std::get_if<int>(&chosen)) return *code;
-    entry = std::get<const imageio::IcoEntry*>(chosen);
-    width = entry->width;
-    height = entry->height;
-  } else {
-    return console.fail(imageio::kExitDamaged, input + " is neither a PNG image nor a Windows icon file");
-  }
-
-  const std::string picture = entry ? input + " image " + std::to_string(entry->index) : input;
-  if (const auto refused = RefuseSize(width, height, options, picture, console)) return *refused;
-
-  const auto decoded = entry ? imageio::DecodeIcoEntry(file, *entry) : imageio::DecodePng(file);
-  if (const auto* failure = std::get_if<Failure>(&decoded)) return console.fail(ExitCodeOf(*failure), input + " " + failure->reason);
-  const Icon icon = ConvertPicture(std::get<imageio::Picture>(decoded), options);
+  const std::unique_ptr<imageio::FileSource> source = console.openInput(input, imageio::kMaxInputSize, code);
+  if (!source) return code;
+  const auto chosen = ChoosePicture(*source, options, input, console);
+  if (const int* refused = std::get_if<int>(&chosen)) return *refused;
+  const auto cells = DecodeCells(*source, std::get<Chosen>(chosen), options, input, console);
+  if (const int* failed = std::get_if<int>(&cells)) return *failed;
+  const Icon icon = IconOfCells(std::get<imageio::Picture>(cells), options);
 
   const std::vector<std::uint8_t> iconFile = iconfile::Serialize(static_cast<std::int16_t>(icon.backColour), icon.cells);
   return console.writeOutput(imageio::ChooseOutputName(options.output, input, kExtension), input, iconFile, fileOps,

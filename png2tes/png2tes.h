@@ -52,7 +52,11 @@ struct Icon {
   int backColour = 7;
 };
 
-// A picture whose CellSize is at most 40 x 40 as an icon, as the options ask.
+// A picture of one pixel a cell, at most 40 x 40, as an icon, as the
+// options ask.
+Icon IconOfCells(const imageio::Picture& cells, const Options& options);
+// A picture whose CellSize is at most 40 x 40 as an icon: reduced to its
+// cells, then as IconOfCells.
 Icon ConvertPicture(const imageio::Picture& picture, const Options& options);
 
 // The run, with the arguments after the program name; returns the exit code.

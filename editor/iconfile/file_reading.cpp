@@ -59,8 +59,8 @@ std::optional<std::filesystem::path> PathFromCp437(std::string_view name) {
   return std::filesystem::path(codepage::Cp437ToUtf8(name));
 }
 
-ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit, PipeReading pipes) {
-  ReadResult result;
+OpenedFile OpenFileBounded(const std::filesystem::path& path, std::size_t limit, PipeReading pipes) {
+  OpenedFile result;
   const auto classify = [&](const struct stat& info) {
     if (S_ISDIR(info.st_mode)) {
       result.error = EISDIR;
@@ -104,10 +104,24 @@ ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit,
   } else {
     result.status = classify(info);
   }
-  if (result.status == ReadStatus::kOk) {
-    ReadToEnd(fd, limit, S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0, result);
+  if (result.status != ReadStatus::kOk) {
+    ::close(fd);
+    return result;
   }
-  ::close(fd);
+  result.fd = fd;
+  result.regular = S_ISREG(info.st_mode);
+  result.size = result.regular ? static_cast<std::uint64_t>(info.st_size) : 0;
+  return result;
+}
+
+ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit, PipeReading pipes) {
+  const OpenedFile file = OpenFileBounded(path, limit, pipes);
+  ReadResult result;
+  result.status = file.status;
+  result.error = file.error;
+  if (file.status != ReadStatus::kOk) return result;
+  ReadToEnd(file.fd, limit, static_cast<std::size_t>(file.size), result);
+  ::close(file.fd);
   return result;
 }
 

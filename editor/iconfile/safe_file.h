@@ -47,6 +47,18 @@ enum class PipeReading {
 ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit,
                            PipeReading pipes = PipeReading::kRefuse);
 
+// A file opened as ReadFileBounded opens it, for the caller to read and to
+// close.
+struct OpenedFile {
+  ReadStatus status = ReadStatus::kCannotOpen;
+  int error = 0;            // as in ReadResult
+  int fd = -1;              // when kOk
+  bool regular = false;     // a regular file, not a named pipe
+  std::uint64_t size = 0;   // of a regular file, when opened
+};
+OpenedFile OpenFileBounded(const std::filesystem::path& path, std::size_t limit,
+                           PipeReading pipes = PipeReading::kRefuse);
+
 // Reads an open file, pipe or device to its end, waiting for data as needed,
 // but never more than limit + 1 bytes: more than limit is damaged.
 ReadResult ReadStreamBounded(int fd, std::size_t limit);
