@@ -32,7 +32,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, std::string_v
 
   optind = 0;  // a fresh scan
   opterr = 0;
-  const std::string optionLetters = ":" + std::string(shortOptions);
+  std::string optionLetters(1, ':');  // a missing value is told apart from an unknown option
+  optionLetters.append(shortOptions);
   for (;;) {
     int index = -1;
     const int code = getopt_long(argc, argv.data(), optionLetters.c_str(), longOptions, &index);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "palette/palette.h"
 
@@ -29,6 +28,10 @@ const Palette& EditorPalette() {
   return palette;
 }
 
+
+
+}  // namespace
+
 const std::array<double, 256>& LinearTable() {
   static const std::array<double, 256> table = [] {
     std::array<double, 256> t{};
@@ -40,37 +43,6 @@ const std::array<double, 256>& LinearTable() {
   }();
   return table;
 }
-
-// Where a row of `from` pixels lands in `to` pixels: for each source pixel
-// the target pixels it covers, and how much, counted exactly in units of
-// which a source pixel has `to` and a target pixel `from`. Those of source
-// pixel s are shares[start[s]] up to shares[start[s + 1]].
-struct Share {
-  int target;
-  double weight;
-};
-struct Shares {
-  std::vector<std::size_t> start;
-  std::vector<Share> shares;
-};
-Shares SharesOf(int from, int to) {
-  Shares out;
-  out.start.reserve(static_cast<std::size_t>(from) + 1);
-  for (std::int64_t s = 0; s < from; ++s) {
-    out.start.push_back(out.shares.size());
-    const std::int64_t begin = s * to, end = (s + 1) * to;
-    for (std::int64_t t = begin / from; t < to && t * from < end; ++t) {
-      const std::int64_t overlap = std::min(end, (t + 1) * from) - std::max(begin, t * from);
-      if (overlap > 0) out.shares.push_back({static_cast<int>(t), static_cast<double>(overlap)});
-    }
-  }
-  out.start.push_back(out.shares.size());
-  return out;
-}
-
-std::uint8_t Round8(double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
-
-}  // namespace
 
 double ToLinear(std::uint8_t value) { return LinearTable()[value]; }
 
@@ -92,96 +64,6 @@ int NearestColour(double red, double green, double blue) {
     }
   }
   return best;
-}
-
-struct AreaAverager::Tables {
-  Shares columns, rows;
-};
-
-AreaAverager::AreaAverager(int fromWidth, int fromHeight, int width, int height)
-    : fromWidth_(fromWidth),
-      fromHeight_(fromHeight),
-      width_(width),
-      height_(height),
-      tables_(std::make_unique<Tables>(Tables{SharesOf(fromWidth, width), SharesOf(fromHeight, height)})),
-      sums_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), {0, 0, 0, 0}),
-      row_(static_cast<std::size_t>(width)) {}
-
-AreaAverager::~AreaAverager() = default;
-
-void AreaAverager::row(int y, const std::uint8_t* rgba) {
-  const std::array<double, 256>& linear = LinearTable();
-  const std::size_t* const start = tables_->columns.start.data();
-  const Share* const shares = tables_->columns.shares.data();
-  std::fill(row_.begin(), row_.end(), std::array<double, 4>{0, 0, 0, 0});
-  // Neighbours are often alike: a pixel's value is worked out once for a
-  // run of them, and the sum of one target pixel is kept at hand while its
-  // source pixels come (the same operations in the same order, so the same
-  // sums).
-  std::uint32_t last = 0;  // no pixel taken has alpha 0
-  double alpha = 0, red = 0, green = 0, blue = 0;  // of the last pixel, in linear light times alpha
-  std::size_t current = 0;
-  double sumAlpha = 0, sumRed = 0, sumGreen = 0, sumBlue = 0;  // of target pixel current
-  for (int x = 0; x < fromWidth_; ++x) {
-    const std::uint8_t* p = rgba + 4 * static_cast<std::size_t>(x);
-    if (p[3] == 0) continue;
-    std::uint32_t pixel = 0;
-    std::memcpy(&pixel, p, sizeof pixel);
-    if (pixel != last) {
-      alpha = p[3];  // whole numbers, so that the alpha sums are exact
-      red = alpha * linear[p[0]];
-      green = alpha * linear[p[1]];
-      blue = alpha * linear[p[2]];
-      last = pixel;
-    }
-    const auto s = static_cast<std::size_t>(x);
-    for (std::size_t k = start[s], end = start[s + 1]; k < end; ++k) {
-      const Share& share = shares[k];
-      if (static_cast<std::size_t>(share.target) != current) {
-        row_[current] = {sumAlpha, sumRed, sumGreen, sumBlue};
-        current = static_cast<std::size_t>(share.target);
-        sumAlpha = row_[current][0], sumRed = row_[current][1], sumGreen = row_[current][2], sumBlue = row_[current][3];
-      }
-      sumAlpha += share.weight * alpha;
-      sumRed += share.weight * red;
-      sumGreen += share.weight * green;
-      sumBlue += share.weight * blue;
-    }
-  }
-  row_[current] = {sumAlpha, sumRed, sumGreen, sumBlue};
-  const Shares& rows = tables_->rows;
-  const auto s = static_cast<std::size_t>(y);
-  for (std::size_t k = rows.start[s]; k < rows.start[s + 1]; ++k) {
-    const Share& share = rows.shares[k];
-    auto* target = &sums_[static_cast<std::size_t>(share.target) * static_cast<std::size_t>(width_)];
-    for (int x = 0; x < width_; ++x) {
-      for (int i = 0; i < 4; ++i) target[x][i] += share.weight * row_[static_cast<std::size_t>(x)][i];
-    }
-  }
-}
-
-imageio::Picture AreaAverager::result() const {
-  // The weight of a whole target pixel.
-  const double area = static_cast<double>(fromWidth_) * fromHeight_;
-  imageio::Picture out;
-  out.width = width_;
-  out.height = height_;
-  out.rgba.reserve(sums_.size() * 4);
-  for (const auto& sum : sums_) {
-    if (sum[0] <= 0) {
-      out.rgba.insert(out.rgba.end(), {0, 0, 0, 0});
-      continue;
-    }
-    out.rgba.insert(out.rgba.end(), {Round8(ToSrgb(sum[1] / sum[0])), Round8(ToSrgb(sum[2] / sum[0])),
-                                     Round8(ToSrgb(sum[3] / sum[0])), Round8(sum[0] / area)});
-  }
-  return out;
-}
-
-imageio::Picture Resample(const imageio::Picture& picture, int width, int height) {
-  AreaAverager averager(picture.width, picture.height, width, height);
-  for (int y = 0; y < picture.height; ++y) averager.row(y, picture.at(0, y));
-  return averager.result();
 }
 
 ColourGrid NearestColours(const imageio::Picture& picture) {

@@ -1,10 +1,10 @@
-// From a picture to icon cells: reduction in linear light, the nearest of the
-// 16 colours or error diffusion, and the back colour.
+// From a picture of one pixel a cell to icon cells: linear light, the
+// nearest of the 16 colours or error diffusion, and the back colour. The
+// reduction to cells is in area_average.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "iconfile/icon_codec.h"
@@ -18,35 +18,12 @@ inline constexpr std::uint8_t kOpaqueAlpha = 128;
 // An 8-bit sRGB value in linear light (0..1), and back (0..255, unrounded).
 double ToLinear(std::uint8_t value);
 double ToSrgb(double linear);
+// ToLinear of every value.
+const std::array<double, 256>& LinearTable();
 
 // The colour number whose editor colour (as tes2png writes it) lies nearest,
 // by squared distance in sRGB; ties go to the lower number.
 int NearestColour(double red, double green, double blue);
-
-// A picture reduced to width x height by area averaging in linear light,
-// each pixel weighted by its alpha (premultiplied), its rows taken as they
-// are decoded: it holds one row of sums, never the picture.
-class AreaAverager : public imageio::RowSink {
- public:
-  AreaAverager(int fromWidth, int fromHeight, int width, int height);
-  ~AreaAverager() override;
-  AreaAverager(const AreaAverager&) = delete;
-  AreaAverager& operator=(const AreaAverager&) = delete;
-
-  // Row y of the picture, fromWidth pixels of RGBA; every row once, top first.
-  void row(int y, const std::uint8_t* rgba) override;
-  imageio::Picture result() const;
-
- private:
-  struct Tables;  // where each source pixel lands
-  int fromWidth_, fromHeight_, width_, height_;
-  std::unique_ptr<Tables> tables_;
-  std::vector<std::array<double, 4>> sums_;  // per target pixel: alpha, and linear RGB times alpha
-  std::vector<std::array<double, 4>> row_;   // the same for one source row
-};
-
-// The whole picture reduced so.
-imageio::Picture Resample(const imageio::Picture& picture, int width, int height);
 
 // A colour number per pixel, rows top first, or -1 where the pixel is
 // transparent (alpha below 128).

@@ -9,6 +9,7 @@
 
 #include "imageio/png_reader.h"
 #include "imageio/tool_io.h"
+#include "png2tes/area_average.h"
 #include "png2tes/cells.h"
 
 #ifndef TESSERAK_VERSION

@@ -9,6 +9,7 @@
 
 #include <random>
 
+#include "png2tes/area_average.h"
 #include "png2tes/cells.h"
 #include "tests/converter/ico_writer.h"
 #include "tests/imageio/png_maker.h"
