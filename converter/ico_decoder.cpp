@@ -18,8 +18,6 @@ constexpr std::array<PaletteRgb, 16> kReferencePalette2 = [] {
   return palette;
 }();
 
-constexpr std::array<std::int16_t, 16> kDirectMapB = {0, 4, 2, 6, 1, 5, 3, 8, 7, 12, 10, 14, 9, 13, 11, 15};
-
 // Colour number -> red, green, blue levels on the 0..63 scale.
 constexpr std::array<std::array<int, 3>, 16> kReductionTable = {{
     {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42}, {42, 0, 0}, {42, 0, 42}, {42, 42, 0}, {42, 42, 42},
@@ -119,6 +117,11 @@ DirectMap FindDirectMap(std::span<const std::uint8_t, 64> palette) {
   return DirectMap::kNone;
 }
 
+int DirectMapColour(DirectMap map, int index) {
+  const auto& table = map == DirectMap::kB ? kDirectMapB : kDirectMapA;
+  return table[static_cast<std::size_t>(index & 15)];
+}
+
 std::optional<iconfile::IconCells> DecodeImage(FileBytes file, const ImageDescription& image) {
   if (!IsSupported(image)) return std::nullopt;
   const int width = image.width;
@@ -137,13 +140,8 @@ std::optional<iconfile::IconCells> DecodeImage(FileBytes file, const ImageDescri
   const DirectMap map = bits == 4 ? FindDirectMap(std::span<const std::uint8_t, 64>(palette, 64)) : DirectMap::kNone;
   for (std::size_t index = 0; index < entries; ++index) {
     const std::uint8_t* entry = palette + 4 * index;
-    if (map == DirectMap::kA) {
-      colourOf[index] = kDirectMapA[index];
-    } else if (map == DirectMap::kB) {
-      colourOf[index] = kDirectMapB[index];
-    } else {
-      colourOf[index] = static_cast<std::int16_t>(ColourFromRgb(entry[2], entry[1], entry[0]));
-    }
+    colourOf[index] = static_cast<std::int16_t>(map == DirectMap::kNone ? ColourFromRgb(entry[2], entry[1], entry[0])
+                                                                        : DirectMapColour(map, static_cast<int>(index)));
   }
 
   iconfile::IconCells cells{};

@@ -31,6 +31,8 @@ inline constexpr std::array<PaletteRgb, 16> kReferencePalette1 = {{
     {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
 }};
 inline constexpr std::array<std::int16_t, 16> kDirectMapA = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+// Direct map B, for the second standard palette (entries 7 and 8 swapped).
+inline constexpr std::array<std::int16_t, 16> kDirectMapB = {0, 4, 2, 6, 1, 5, 3, 8, 7, 12, 10, 14, 9, 13, 11, 15};
 
 // None when the file is shorter than the 6-byte header.
 std::optional<IcoHeader> ReadIcoHeader(FileBytes file);
@@ -66,5 +68,8 @@ enum class DirectMap { kNone, kA, kB };
 // Which standard 16-colour palette the 64 palette bytes (blue, green, red,
 // reserved) hold; the reserved bytes are not compared.
 DirectMap FindDirectMap(std::span<const std::uint8_t, 64> palette);
+
+// The colour number direct map A or B gives palette index 0..15.
+int DirectMapColour(DirectMap map, int index);
 
 }  // namespace tesserak::converter

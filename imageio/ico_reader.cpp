@@ -98,6 +98,15 @@ void Describe(Source& file, IcoEntry& entry) {
   }
 }
 
+// How many palette entries a bitmap has (0 above 8 bits per pixel); none
+// when it claims more than its pixels can index.
+std::optional<std::uint64_t> PaletteEntries(const BitmapHeader& header, int bits) {
+  if (bits > 8) return 0;
+  const std::uint64_t entries = header.coloursUsed == 0 ? std::uint64_t{1} << bits : header.coloursUsed;
+  if (entries > (std::uint64_t{1} << bits)) return std::nullopt;
+  return entries;
+}
+
 // Where a bitmap's parts lie in the file.
 struct BitmapLayout {
   std::uint64_t width = 0, height = 0;
@@ -153,12 +162,9 @@ std::optional<Failure> DecodeBitmap(Source& file, const IcoEntry& entry, RowSink
   layout.width = static_cast<std::uint64_t>(entry.width);
   layout.height = static_cast<std::uint64_t>(entry.height);
   layout.bits = entry.bitsPerPixel;
-  if (layout.bits <= 8) {
-    layout.paletteEntries = header.coloursUsed == 0 ? std::uint64_t{1} << layout.bits : header.coloursUsed;
-    if (layout.paletteEntries > (std::uint64_t{1} << layout.bits)) {
-      return Problem(Kind::kDamaged, entry, "has more palette entries than its bit depth can use");
-    }
-  }
+  const auto paletteEntries = PaletteEntries(header, layout.bits);
+  if (!paletteEntries) return Problem(Kind::kDamaged, entry, "has more palette entries than its bit depth can use");
+  layout.paletteEntries = *paletteEntries;
   layout.paletteOffset = entry.offset + header.size;
   layout.pixelOffset = layout.paletteOffset + 4 * layout.paletteEntries;
   layout.stride = Stride(layout.width, layout.bits);
@@ -257,6 +263,24 @@ Result<Picture> DecodeIcoEntry(Bytes file, const IcoEntry& entry, int maxSide) {
   PictureCollector collector(entry.width, entry.height);
   if (auto failure = DecodeIcoEntry(source, entry, collector, maxSide)) return *failure;
   return std::move(collector.picture());
+}
+
+std::vector<Rgb8> ReadIcoPalette(Source& file, const IcoEntry& entry) {
+  if (entry.problem) return {};
+  if (entry.png) return ReadPngPalette(file, entry.offset, PngSize(file.size(), entry));
+  const std::optional<BitmapHeader> header = ReadBitmapHeader(file, entry.offset);
+  const auto entries = header ? PaletteEntries(*header, entry.bitsPerPixel) : std::nullopt;
+  const std::uint64_t at = entry.offset + std::uint64_t{header ? header->size : 0};
+  std::vector<std::uint8_t> bytes(entries ? 4 * *entries : 0);
+  if (!entries || !Holds(file.size(), at, bytes.size()) || !file.read(at, bytes.data(), bytes.size())) return {};
+  std::vector<Rgb8> palette;
+  for (std::size_t i = 0; i < *entries; ++i) palette.push_back({bytes[4 * i + 2], bytes[4 * i + 1], bytes[4 * i]});
+  return palette;
+}
+
+std::vector<Rgb8> ReadIcoPalette(Bytes file, const IcoEntry& entry) {
+  MemorySource source(file);
+  return ReadIcoPalette(source, entry);
 }
 
 }  // namespace tesserak::imageio

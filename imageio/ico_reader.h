@@ -34,4 +34,10 @@ std::optional<Failure> DecodeIcoEntry(Source& file, const IcoEntry& entry, RowSi
 // The whole picture, of a file in memory.
 Result<Picture> DecodeIcoEntry(Bytes file, const IcoEntry& entry, int maxSide = kMaxSide);
 
+// The palette an image's pixels index: a bitmap's of 8 bits per pixel or
+// fewer (as many entries as it uses), a PNG-compressed palette image's
+// PLTE; empty for other images and for one that cannot be read.
+std::vector<Rgb8> ReadIcoPalette(Source& file, const IcoEntry& entry);
+std::vector<Rgb8> ReadIcoPalette(Bytes file, const IcoEntry& entry);
+
 }  // namespace tesserak::imageio

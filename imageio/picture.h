@@ -13,6 +13,11 @@ namespace tesserak::imageio {
 
 using Bytes = std::span<const std::uint8_t>;
 
+struct Rgb8 {
+  std::uint8_t red = 0, green = 0, blue = 0;
+  friend bool operator==(const Rgb8&, const Rgb8&) = default;
+};
+
 // 8-bit red, green, blue and alpha per pixel, rows top first, no padding.
 struct Picture {
   int width = 0, height = 0;

@@ -111,6 +111,15 @@ std::optional<Failure> Refusal(const PngHeader& header, int maxSide) {
   return std::nullopt;
 }
 
+// Reading through state, within the limits, skipping every chunk but IHDR,
+// PLTE, tRNS, IDAT and IEND: text, profiles, and the chunks no one knows.
+void SetUpReading(png_structp png, ReadState& state, int maxSide) {
+  png_set_read_fn(png, &state, ReadFromSource);
+  png_set_user_limits(png, static_cast<png_uint_32>(maxSide), static_cast<png_uint_32>(maxSide));
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+}
+
 // libpng's transforms to 8-bit RGBA; the number of interlace passes.
 int SetUpRgba(png_structp png, png_infop info) {
   const int colourType = png_get_color_type(png, info);
@@ -207,12 +216,7 @@ std::optional<Failure> DecodePng(Source& source, std::uint64_t offset, std::uint
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     return Damaged(state->error[0] ? state->error : "libpng failed");
   }
-  png_set_read_fn(png, state.get(), ReadFromSource);
-  png_set_user_limits(png, static_cast<png_uint_32>(maxSide), static_cast<png_uint_32>(maxSide));
-  png_set_chunk_malloc_max(png, kMaxChunkBytes);
-  // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND: text, profiles, and
-  // the chunks no one knows.
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  SetUpReading(png, *state, maxSide);
   png_read_info(png, info);
   const int passes = SetUpRgba(png, info);
   ReadRows(png, passes, *state, sink, static_cast<int>(png_get_image_width(png, info)),
@@ -231,6 +235,36 @@ Result<Picture> DecodePng(Bytes file, int maxSide) {
   MemorySource source(file);
   if (auto failure = DecodePng(source, 0, file.size(), collector, maxSide)) return *failure;
   return std::move(collector.picture());
+}
+
+std::vector<Rgb8> ReadPngPalette(Source& source, std::uint64_t offset, std::uint64_t size) {
+  if (std::holds_alternative<Failure>(ReadPngHeader(source, offset, size))) return {};
+  const auto state = std::make_unique<ReadState>();
+  state->source = &source;
+  state->position = offset;
+  state->end = offset + size;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state.get(), OnError, OnWarning);
+  if (!png) return {};
+  png_infop info = png_create_info_struct(png);
+  std::vector<Rgb8> palette;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return {};
+  }
+  SetUpReading(png, *state, kMaxSide);
+  png_read_info(png, info);
+  png_colorp entries = nullptr;
+  int count = 0;
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png, info, &entries, &count)) {
+    for (int i = 0; i < count; ++i) palette.push_back({entries[i].red, entries[i].green, entries[i].blue});
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return palette;
+}
+
+std::vector<Rgb8> ReadPngPalette(Bytes file) {
+  MemorySource source(file);
+  return ReadPngPalette(source, 0, file.size());
 }
 
 }  // namespace tesserak::imageio

@@ -43,4 +43,9 @@ std::optional<Failure> DecodePng(Source& source, std::uint64_t offset, std::uint
 // The whole picture of a PNG file in memory.
 Result<Picture> DecodePng(Bytes file, int maxSide = kMaxSide);
 
+// The palette of a palette image (its PLTE chunk); empty for other colour
+// types and for a file libpng cannot read as far as its first image data.
+std::vector<Rgb8> ReadPngPalette(Source& source, std::uint64_t offset, std::uint64_t size);
+std::vector<Rgb8> ReadPngPalette(Bytes file);
+
 }  // namespace tesserak::imageio

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "converter/ico_decoder.h"
+#include "imageio/resample.h"
 #include "palette/palette.h"
 
 namespace tesserak::png2tes {
 namespace {
 
+using imageio::ToLinear;
+using imageio::ToSrgb;
 using palette::kColours;
 
 struct Palette {
@@ -28,28 +32,7 @@ const Palette& EditorPalette() {
   return palette;
 }
 
-
-
 }  // namespace
-
-const std::array<double, 256>& LinearTable() {
-  static const std::array<double, 256> table = [] {
-    std::array<double, 256> t{};
-    for (int v = 0; v < 256; ++v) {
-      const double c = v / 255.0;
-      t[static_cast<std::size_t>(v)] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    }
-    return t;
-  }();
-  return table;
-}
-
-double ToLinear(std::uint8_t value) { return LinearTable()[value]; }
-
-double ToSrgb(double linear) {
-  const double c = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-  return 255 * c;
-}
 
 int NearestColour(double red, double green, double blue) {
   const Palette& palette = EditorPalette();
@@ -64,6 +47,31 @@ int NearestColour(double red, double green, double blue) {
     }
   }
   return best;
+}
+
+bool RecolourStandardPalette(imageio::Picture& picture, std::span<const imageio::Rgb8> filePalette) {
+  constexpr std::size_t kEntries = 16;
+  if (filePalette.size() != kEntries) return false;
+  std::array<std::uint8_t, 4 * kEntries> entries{};  // as a bitmap stores them: blue, green, red, reserved
+  for (std::size_t i = 0; i < kEntries; ++i) {
+    entries[4 * i] = filePalette[i].blue;
+    entries[4 * i + 1] = filePalette[i].green;
+    entries[4 * i + 2] = filePalette[i].red;
+  }
+  const converter::DirectMap map = converter::FindDirectMap(entries);
+  if (map == converter::DirectMap::kNone) return false;
+  // The entries are distinct colours, so a pixel's colour tells its index.
+  for (std::size_t at = 0; at + 4 <= picture.rgba.size(); at += 4) {
+    std::uint8_t* p = &picture.rgba[at];
+    const imageio::Rgb8 colour{p[0], p[1], p[2]};
+    const auto index = static_cast<int>(std::find(filePalette.begin(), filePalette.end(), colour) - filePalette.begin());
+    if (index == static_cast<int>(kEntries)) continue;
+    const palette::Rgb shown = palette::StandardColour(converter::DirectMapColour(map, index));
+    p[0] = shown.r;
+    p[1] = shown.g;
+    p[2] = shown.b;
+  }
+  return true;
 }
 
 ColourGrid NearestColours(const imageio::Picture& picture) {

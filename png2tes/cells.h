@@ -1,10 +1,10 @@
-// From a picture of one pixel a cell to icon cells: linear light, the
-// nearest of the 16 colours or error diffusion, and the back colour. The
-// reduction to cells is in area_average.h.
+// From a picture to icon cells: reduction in linear light, the nearest of the
+// 16 colours or error diffusion, and the back colour.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "iconfile/icon_codec.h"
@@ -15,15 +15,16 @@ namespace tesserak::png2tes {
 // The opaque part of a pixel: alpha of at least this.
 inline constexpr std::uint8_t kOpaqueAlpha = 128;
 
-// An 8-bit sRGB value in linear light (0..1), and back (0..255, unrounded).
-double ToLinear(std::uint8_t value);
-double ToSrgb(double linear);
-// ToLinear of every value.
-const std::array<double, 256>& LinearTable();
-
 // The colour number whose editor colour (as tes2png writes it) lies nearest,
 // by squared distance in sRGB; ties go to the lower number.
 int NearestColour(double red, double green, double blue);
+
+// A picture whose palette is exactly a standard Windows 16-colour palette
+// (either of the two ico2tes knows: entries 7 and 8 may be swapped) names its
+// colours by index: each pixel takes the editor colour that ico2tes's direct
+// map gives its palette entry, so that the nearest colour is that colour
+// number. Any other picture is left as it is. Whether it applied.
+bool RecolourStandardPalette(imageio::Picture& picture, std::span<const imageio::Rgb8> filePalette);
 
 // A colour number per pixel, rows top first, or -1 where the pixel is
 // transparent (alpha below 128).

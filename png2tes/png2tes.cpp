@@ -1,6 +1,7 @@
 #include "png2tes/png2tes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <memory>
 #include <optional>
@@ -8,8 +9,8 @@
 #include <variant>
 
 #include "imageio/png_reader.h"
+#include "imageio/resample.h"
 #include "imageio/tool_io.h"
-#include "png2tes/area_average.h"
 #include "png2tes/cells.h"
 
 #ifndef TESSERAK_VERSION
@@ -131,13 +132,30 @@ const imageio::IcoEntry* ChooseEntry(const std::vector<imageio::IcoEntry>& entri
 std::pair<int, int> CellSize(int width, int height, int scale) {
   const int columns = width / scale;
   const int rows = height / scale;
-  if (columns <= kSide && rows <= kSide) return {columns, rows};
-  // The longer side becomes 40, the other keeps the proportion, rounded.
-  const auto fitted = [](long long side, long long longer) {
-    return static_cast<int>(std::max(1LL, (side * kSide * 2 + longer) / (2 * longer)));
-  };
-  if (columns >= rows) return {kSide, fitted(rows, columns)};
-  return {fitted(columns, rows), kSide};
+  return imageio::FitWithin(columns, rows, kSide);
+}
+
+std::optional<imageio::Picture> CentredIcon(const imageio::Picture& picture) {
+  if (picture.width > kMaxCentredSide || picture.height > kMaxCentredSide) return std::nullopt;
+  if (picture.width <= kSide && picture.height <= kSide) return std::nullopt;
+  const int side = std::min(picture.width, picture.height) / kSide * kSide;
+  if (side == 0) return std::nullopt;
+  const int left = (picture.width - side) / 2, top = (picture.height - side) / 2;
+  imageio::Picture square;
+  square.width = side;
+  square.height = side;
+  square.rgba.reserve(static_cast<std::size_t>(side) * side * 4);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint8_t* p = picture.at(x, y);
+      if (x >= left && x < left + side && y >= top && y < top + side) {
+        square.rgba.insert(square.rgba.end(), p, p + 4);
+      } else if (p[3] != 0) {
+        return std::nullopt;
+      }
+    }
+  }
+  return square;
 }
 
 Icon IconOfCells(const imageio::Picture& cells, const Options& options) {
@@ -148,10 +166,19 @@ Icon IconOfCells(const imageio::Picture& cells, const Options& options) {
   return icon;
 }
 
+namespace {
+
+// The picture at its size in cells: itself at one pixel a cell, else reduced.
+imageio::Picture CellPicture(imageio::Picture picture, int scale) {
+  const auto [columns, rows] = CellSize(picture.width, picture.height, scale);
+  if (columns == picture.width && rows == picture.height) return picture;
+  return imageio::Resample(picture, columns, rows);
+}
+
+}  // namespace
+
 Icon ConvertPicture(const imageio::Picture& picture, const Options& options) {
-  const auto [columns, rows] = CellSize(picture.width, picture.height, options.scale);
-  if (columns == picture.width && rows == picture.height) return IconOfCells(picture, options);
-  return IconOfCells(Resample(picture, columns, rows), options);
+  return IconOfCells(CellPicture(picture, options.scale), options);
 }
 
 namespace {
@@ -183,6 +210,22 @@ std::variant<const imageio::IcoEntry*, int> ChooseImage(const std::vector<imagei
                           "); use --fit to reduce one, --index to choose it");
 }
 
+// A picture larger than the cells at the scale, without --fit, is refused
+// unless it is small enough to be tes2ico's centred icon, which only its
+// pixels tell.
+bool MayBeCentredIcon(int width, int height, const Options& options) {
+  return options.scale == 1 && !options.fit && width <= kMaxCentredSide && height <= kMaxCentredSide;
+}
+
+int RefuseLarger(int width, int height, const Options& options, const std::string& picture, imageio::Console& console) {
+  const int columns = width / options.scale, rows = height / options.scale;
+  const std::string cells = options.scale > 1 ? " (" + SizeText(columns, rows) + " cells at --scale " +
+                                                    std::to_string(options.scale) + ")"
+                                              : "";
+  return console.fail(imageio::kExitRefused, picture + " is " + SizeText(width, height) + " pixels" + cells +
+                                                 ", larger than the 40 x 40 cells of an icon; use --fit to reduce it");
+}
+
 // The exit code, after its message, when a picture of this size is not converted.
 std::optional<int> RefuseSize(int width, int height, const Options& options, const std::string& picture,
                               imageio::Console& console) {
@@ -195,12 +238,8 @@ std::optional<int> RefuseSize(int width, int height, const Options& options, con
                                                    " pixels, not a multiple of --scale " + std::to_string(options.scale));
   }
   const int columns = width / options.scale, rows = height / options.scale;
-  if ((columns > kSide || rows > kSide) && !options.fit) {
-    const std::string cells = options.scale > 1 ? " (" + SizeText(columns, rows) + " cells at --scale " +
-                                                      std::to_string(options.scale) + ")"
-                                                : "";
-    return console.fail(imageio::kExitRefused, picture + " is " + SizeText(width, height) + " pixels" + cells +
-                                                   ", larger than the 40 x 40 cells of an icon; use --fit to reduce it");
+  if ((columns > kSide || rows > kSide) && !options.fit && !MayBeCentredIcon(width, height, options)) {
+    return RefuseLarger(width, height, options, picture, console);
   }
   return std::nullopt;
 }
@@ -257,26 +296,100 @@ std::variant<Chosen, int> ChoosePicture(imageio::FileSource& source, const Optio
   return chosen;
 }
 
+// Passes rows on, with the colours of a standard Windows palette named by
+// index (RecolourStandardPalette) when the file's palette is one. A picture
+// of it has few colours: each is looked up once, then found again in a small
+// hash table.
+class RecolouredRows : public imageio::RowSink {
+ public:
+  RecolouredRows(imageio::RowSink& next, int width, std::vector<imageio::Rgb8> palette)
+      : next_(next), palette_(std::move(palette)), row_(static_cast<std::size_t>(width) * 4) {
+    imageio::Picture none;
+    standard_ = RecolourStandardPalette(none, palette_);  // on no pixels: whether it applies
+    keys_.fill(kEmpty);
+  }
+  void row(int y, const std::uint8_t* rgba) override {
+    if (!standard_) return next_.row(y, rgba);
+    // A pixel as one number, its red, green and blue the low 24 bits of its
+    // bytes read in order; alpha stays.
+    constexpr std::uint32_t kColourBits = 0x00FFFFFF;
+    std::uint32_t last = kEmpty, lastRecoloured = 0;
+    for (std::size_t at = 0; at < row_.size(); at += 4) {
+      std::uint32_t pixel = 0;
+      std::memcpy(&pixel, rgba + at, sizeof pixel);
+      const std::uint32_t colour = pixel & kColourBits;
+      if (colour != last) {
+        last = colour;
+        lastRecoloured = Recoloured(colour);
+      }
+      pixel = (pixel & ~kColourBits) | lastRecoloured;
+      std::memcpy(row_.data() + at, &pixel, sizeof pixel);
+    }
+    next_.row(y, row_.data());
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // no colour: colours have 24 bits
+  static constexpr std::size_t kSlots = 64, kMostKept = 48;
+
+  std::uint32_t Recoloured(std::uint32_t colour) {
+    std::size_t slot = (colour * 2654435761u) >> 26;  // 6 bits: one of the 64
+    for (; keys_[slot] != kEmpty; slot = (slot + 1) % kSlots) {
+      if (keys_[slot] == colour) return values_[slot];
+    }
+    imageio::Picture one{1, 1, std::vector<std::uint8_t>(4)};
+    std::memcpy(one.rgba.data(), &colour, sizeof colour);
+    RecolourStandardPalette(one, palette_);
+    std::uint32_t recoloured = 0;
+    std::memcpy(&recoloured, one.rgba.data(), sizeof recoloured);
+    recoloured &= 0x00FFFFFF;
+    if (kept_ < kMostKept) {
+      keys_[slot] = colour;
+      values_[slot] = recoloured;
+      ++kept_;
+    }
+    return recoloured;
+  }
+
+  imageio::RowSink& next_;
+  std::vector<imageio::Rgb8> palette_;
+  std::vector<std::uint8_t> row_;
+  std::array<std::uint32_t, kSlots> keys_{}, values_{};
+  std::size_t kept_ = 0;
+  bool standard_ = false;
+};
+
 // The chosen picture at its size in cells: averaged as its rows are
-// decoded, or, at one pixel a cell, kept whole; or the exit code, after its
-// message.
+// decoded, or kept whole when it is one pixel a cell or may be tes2ico's
+// centred icon (at most 256 x 256); or the exit code, after its message.
 std::variant<imageio::Picture, int> DecodeCells(imageio::FileSource& source, const Chosen& chosen,
                                                 const Options& options, const std::string& input,
                                                 imageio::Console& console) {
-  const auto [columns, rows] = CellSize(chosen.width, chosen.height, options.scale);
+  const int width = chosen.width, height = chosen.height;
+  const auto [columns, rows] = CellSize(width, height, options.scale);
+  const bool centred = (width > kSide || height > kSide) && MayBeCentredIcon(width, height, options);
   std::optional<imageio::PictureCollector> whole;
-  std::optional<AreaAverager> averaged;
+  std::optional<imageio::AreaAverager> averaged;
   imageio::RowSink* sink = nullptr;
-  if (columns == chosen.width && rows == chosen.height) {
-    sink = &whole.emplace(chosen.width, chosen.height);
+  if (centred || (columns == width && rows == height)) {
+    sink = &whole.emplace(width, height);
   } else {
-    sink = &averaged.emplace(chosen.width, chosen.height, columns, rows);
+    sink = &averaged.emplace(width, height, columns, rows);
   }
-  const auto failure = chosen.entry ? imageio::DecodeIcoEntry(source, *chosen.entry, *sink)
-                                    : imageio::DecodePng(source, 0, source.size(), *sink);
+  RecolouredRows recoloured(*sink, width,
+                            chosen.entry ? imageio::ReadIcoPalette(source, *chosen.entry)
+                                         : imageio::ReadPngPalette(source, 0, source.size()));
+  const auto failure = chosen.entry ? imageio::DecodeIcoEntry(source, *chosen.entry, recoloured)
+                                    : imageio::DecodePng(source, 0, source.size(), recoloured);
   if (source.error() != 0) return console.cannotRead(input, source.error());
   if (failure) return console.fail(ExitCodeOf(*failure), input + " " + failure->reason);
-  return whole ? std::move(whole->picture()) : averaged->result();
+  if (averaged) return averaged->result();
+  if (!centred) return std::move(whole->picture());
+  auto square = CentredIcon(whole->picture());
+  const std::string picture = chosen.entry ? input + " image " + std::to_string(chosen.entry->index) : input;
+  if (!square) return RefuseLarger(width, height, options, picture, console);
+  const int scale = square->width / kSide;
+  return CellPicture(std::move(*square), scale);
 }
 
 }  // namespace

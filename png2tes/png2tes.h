@@ -47,6 +47,17 @@ const imageio::IcoEntry* ChooseEntry(const std::vector<imageio::IcoEntry>& entri
 // that is more than 40 x 40, the largest size within it of the same shape.
 std::pair<int, int> CellSize(int width, int height, int scale);
 
+// The largest picture taken as tes2ico's centred icon (CentredIcon): the
+// largest side an icon file image has.
+inline constexpr int kMaxCentredSide = 256;
+
+// A picture of at most 256 x 256 pixels, larger than 40 x 40, whose part
+// outside its centred square of 40N x 40N pixels (N the largest whole number
+// that fits, the odd pixel of a margin right and below) is all transparent
+// (alpha 0), as tes2ico centres the icon in its larger images: that square.
+// None for any other picture.
+std::optional<imageio::Picture> CentredIcon(const imageio::Picture& picture);
+
 struct Icon {
   iconfile::IconCells cells{};
   int backColour = 7;

@@ -1,10 +1,12 @@
-// tes2ico: a Tesserak icon file as a 16-colour Windows icon file. The whole
-// run is a function over its arguments and streams, so that tests drive it
-// in-process.
+// tes2ico: a Tesserak icon file as a Windows icon file: the 16-colour image
+// older programs and ico2tes read, then 32-bit images with alpha at the sizes
+// today's desktops ask for. The whole run is a function over its arguments
+// and streams, so that tests drive it in-process.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -19,6 +21,9 @@ struct Options {
   std::string output;  // empty: the input's name with the extension .ico
   int areaWidth = iconfile::kIconSide;  // only the top-left cells of this area
   int areaHeight = iconfile::kIconSide;
+  // The sides of the 32-bit images, ascending, after the 16-colour one;
+  // none with --classic.
+  std::vector<int> sizes = {16, 24, 32, 48, 256};
   bool force = false;  // replace a file of the default name
   bool help = false;
   bool version = false;
@@ -34,9 +39,15 @@ std::string DefaultOutputName(const std::string& input);
 // colour number.
 int PaletteIndexOf(int colour);
 
-// The icon file: one image of the top-left area, 4 bits per pixel in the
-// standard palette, the back colour transparent through the AND mask.
-std::vector<std::uint8_t> EncodeIcon(const iconfile::IconImage& icon, int areaWidth, int areaHeight);
+// The largest side of an icon file image, the one stored PNG-compressed.
+inline constexpr int kPngSide = 256;
+
+// The icon file: first the top-left area at 4 bits per pixel in the standard
+// palette, the back colour transparent through the AND mask; then a 32-bit
+// image of each size in the editor's colours, the back colour transparent
+// (SizedPicture), the 256-pixel one PNG-compressed. None when libpng fails.
+std::optional<std::vector<std::uint8_t>> EncodeIcon(const iconfile::IconImage& icon, int areaWidth, int areaHeight,
+                                                    const std::vector<int>& sizes);
 
 // The run, with the arguments after the program name; returns the exit code.
 // Help and version go to out, and so does an icon written to /dev/stdout;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "iconfile/icon_codec.h"
+#include "tes2ico/tes2ico.h"
 #include "tests/converter/ico_writer.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/imageio/png_maker.h"
@@ -143,5 +144,11 @@ int main(int argc, char** argv) {
   masked4.masked = mask;
   Put(root / "picture_reader" / "seeds" / "depths.ico", BuildIco({masked4, rgb, rgba, png}));
   Put(root / "picture_reader" / "seeds" / "large.ico", BuildIco({IcoImage{64, 48, 24, {}, {}, colour, mask, {}}}));
+  // What tes2ico writes: every size, the larger ones centred on transparency.
+  tesserak::iconfile::IconImage icon;
+  icon.backColour = 7;
+  for (int x = 0; x < 40; ++x)
+    for (int y = 0; y < 40; ++y) icon.cells[x][y] = static_cast<std::int16_t>((x * 5 + y * 3) % 16);
+  Put(root / "picture_reader" / "seeds" / "tes2ico.ico", *tesserak::tes2ico::EncodeIcon(icon, 40, 40, {16, 24, 32, 48, 64}));
   return 0;
 }

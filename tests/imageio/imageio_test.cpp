@@ -232,6 +232,13 @@ TEST(IcoReader, EveryBitDepthAndPngEntriesWithTheirMaskOrAlpha) {
     EXPECT_EQ(entry.height, kH);
     EXPECT_EQ(entry.bitsPerPixel, expectedBits[i]);
     EXPECT_EQ(entry.png, i == 6);
+    // The palette the pixels index, as many entries as the bitmap has.
+    const std::vector<imageio::Rgb8> palette = imageio::ReadIcoPalette(file, entry);
+    ASSERT_EQ(palette.size(), images[i].palette.size());
+    for (std::size_t p = 0; p < palette.size(); ++p) {
+      const Bgra& c = images[i].palette[p];
+      ASSERT_EQ(palette[p], (imageio::Rgb8{c.red, c.green, c.blue})) << "entry " << p;
+    }
     const Picture picture = Expect(imageio::DecodeIcoEntry(file, entry));
     ASSERT_EQ(picture.width, kW);
     ASSERT_EQ(picture.height, kH);
@@ -248,6 +255,29 @@ TEST(IcoReader, EveryBitDepthAndPngEntriesWithTheirMaskOrAlpha) {
       }
     }
   }
+}
+
+TEST(PaletteReaders, APngsPlteInAFileOrAnIconAndNoneElsewhere) {
+  PngLayout layout;
+  layout.width = 4;
+  layout.colourType = PNG_COLOR_TYPE_PALETTE;
+  layout.bitDepth = 4;
+  layout.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+  layout.samples = [](int x, int) { return std::vector<unsigned>{unsigned(x % 3)}; };
+  const std::vector<std::uint8_t> palettePng = MakePng(layout);
+  const std::vector<imageio::Rgb8> want = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+  EXPECT_EQ(imageio::ReadPngPalette(palettePng), want);
+  const std::vector<std::uint8_t> rgbPng = tesserak::testing::MakeRgbaPng(4, 1, [](int, int) { return std::vector<unsigned>{1, 2, 3, 255}; });
+  EXPECT_TRUE(imageio::ReadPngPalette(rgbPng).empty());
+  std::vector<std::uint8_t> cut = palettePng;
+  cut.resize(40);  // within the PLTE chunk
+  EXPECT_TRUE(imageio::ReadPngPalette(cut).empty());
+  EXPECT_TRUE(imageio::ReadPngPalette(std::vector<std::uint8_t>{1, 2, 3}).empty());
+
+  const std::vector<std::uint8_t> ico = BuildIco({{4, 1, 32, {}, {}, {}, {}, palettePng}});
+  const auto entries = Expect(imageio::ReadIcoDirectory(ico));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(imageio::ReadIcoPalette(ico, entries[0]), want);
 }
 
 TEST(IcoReader, DamagedAndUnsupportedImages) {
@@ -333,6 +363,65 @@ TEST(IcoEncoder, ReadsBackWithItsMaskAndPalette) {
       }
     }
   }
+}
+
+TEST(IcoEncoder, ThirtyTwoBitBitmapsAndPngFilesReadBackInTheirOrder) {
+  imageio::Ico4Image classic;
+  classic.width = 3;
+  classic.height = 2;
+  classic.index.assign(6, 5);
+  classic.transparent.assign(6, false);
+  const auto picture = [](int width, int height) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        for (int c = 0; c < 4; ++c) p.rgba.push_back(static_cast<std::uint8_t>(Hash(x, y, c)));
+      }
+    }
+    return p;
+  };
+  const imageio::IcoImage images[] = {classic, imageio::Ico32Image{picture(19, 11), false},
+                                      imageio::Ico32Image{picture(256, 256), true}, imageio::Ico32Image{picture(7, 5), false}};
+  const auto file = imageio::EncodeIco(images);
+  ASSERT_TRUE(file);
+  const auto entries = Expect(imageio::ReadIcoDirectory(*file));
+  ASSERT_EQ(entries.size(), 4u);
+  const int widths[] = {3, 19, 256, 7};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(entries[i].width, widths[i]);
+    EXPECT_EQ(entries[i].bitsPerPixel, i == 0 ? 4 : 32);
+    EXPECT_EQ(entries[i].png, i == 2);
+    EXPECT_EQ((*file)[6 + 16 * i + 2], i == 0 ? 16 : 0) << "colours";
+    if (i == 0) continue;
+    const Picture want = std::get<imageio::Ico32Image>(images[i]).picture;
+    EXPECT_EQ(Expect(imageio::DecodeIcoEntry(*file, entries[i])).rgba, want.rgba);
+  }
+  // The first image's bytes right after the directory, then the PNG file's,
+  // then the other bitmaps' in their order.
+  EXPECT_EQ(entries[0].offset, 6u + 4 * 16);
+  EXPECT_EQ(entries[2].offset, entries[0].offset + entries[0].size);
+  EXPECT_EQ(entries[1].offset, entries[2].offset + entries[2].size);
+  EXPECT_EQ(entries[3].offset, entries[1].offset + entries[1].size);
+  EXPECT_EQ(entries[3].offset + entries[3].size, file->size());
+
+  // When the first image is the largest bitmap (pixels times bits), the PNG
+  // file's bytes come before it.
+  imageio::Ico4Image large = classic;
+  large.width = large.height = 40;
+  large.index.assign(1600, 5);
+  large.transparent.assign(1600, false);
+  const imageio::IcoImage largestFirst[] = {large, imageio::Ico32Image{picture(2, 2), false},
+                                            imageio::Ico32Image{picture(16, 16), true}};
+  const auto second = imageio::EncodeIco(largestFirst);
+  ASSERT_TRUE(second);
+  const auto moved = Expect(imageio::ReadIcoDirectory(*second));
+  ASSERT_EQ(moved.size(), 3u);
+  EXPECT_EQ(moved[2].offset, 6u + 3 * 16);
+  EXPECT_EQ(moved[0].offset, moved[2].offset + moved[2].size);
+  EXPECT_EQ(moved[1].offset, moved[0].offset + moved[0].size);
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ set -e
 grep -q '^Usage: ico2tes filename.ICO \[Icon Index\]$' "$stage/usage.txt" || fail "ico2tes usage text"
 # The way out and back in: tes2ico, then png2tes on the Windows icon.
 "$root/bin/tes2ico" "$source/data/icons/tesserak-32.tes" "$stage/icon.ico" --area 32x32 || fail "installed tes2ico"
-file "$stage/icon.ico" | grep -q 'MS Windows icon resource - 1 icon, 32x32, 16 colors' || fail "tes2ico wrote $(file "$stage/icon.ico")"
+file "$stage/icon.ico" | grep -q 'MS Windows icon resource - 6 icons, 32x32, 16 colors' || fail "tes2ico wrote $(file "$stage/icon.ico")"
+"$root/bin/tes2ico" "$source/data/icons/tesserak-32.tes" "$stage/classic.ico" --area 32x32 --classic || fail "tes2ico --classic"
+file "$stage/classic.ico" | grep -q 'MS Windows icon resource - 1 icon, 32x32, 16 colors' || fail "tes2ico --classic wrote $(file "$stage/classic.ico")"
 "$root/bin/png2tes" "$stage/icon.ico" "$stage/back.TES" || fail "installed png2tes"
 "$root/bin/png2tes" --version | grep -q '^png2tes (Tesserak) ' || fail "png2tes --version"
 

@@ -29,10 +29,10 @@ allowed_for() {
     editor/iconfile/*) echo "iconfile codepage" ;;
     editor/*) echo "editor toolkit platform iconfile palette pngimage codepage" ;;
     converter/*) echo "converter iconfile codepage" ;;
-    imageio/*) echo "imageio iconfile codepage" ;;
+    imageio/*) echo "imageio iconfile pngimage palette codepage" ;;
     tes2png/*) echo "tes2png iconfile pngimage palette codepage" ;;
-    png2tes/*) echo "png2tes imageio iconfile palette codepage" ;;
-    tes2ico/*) echo "tes2ico imageio converter iconfile codepage" ;;
+    png2tes/*) echo "png2tes imageio converter iconfile palette codepage" ;;
+    tes2ico/*) echo "tes2ico imageio converter iconfile palette codepage" ;;
     tests/* | bench/*) echo "*" ;;
     *) echo "" ;;
   esac

@@ -9,8 +9,7 @@
 
 #include <random>
 
-#include "png2tes/area_average.h"
-#include "png2tes/cells.h"
+#include "imageio/resample.h"
 #include "tests/converter/ico_writer.h"
 #include "tests/imageio/png_maker.h"
 #include "tests/tools/tool_test_files.h"
@@ -151,8 +150,8 @@ imageio::Picture WholePictureAverage(const imageio::Picture& picture, int width,
       const std::uint8_t* p = picture.at(x, y);
       const double alpha = p[3];
       if (alpha == 0) continue;
-      const double value[4] = {alpha, alpha * png2tes::ToLinear(p[0]), alpha * png2tes::ToLinear(p[1]),
-                               alpha * png2tes::ToLinear(p[2])};
+      const double value[4] = {alpha, alpha * imageio::ToLinear(p[0]), alpha * imageio::ToLinear(p[1]),
+                               alpha * imageio::ToLinear(p[2])};
       for (const auto& [target, weight] : columns[static_cast<std::size_t>(x)]) {
         for (int i = 0; i < 4; ++i) row[static_cast<std::size_t>(target)][i] += weight * value[i];
       }
@@ -171,8 +170,8 @@ imageio::Picture WholePictureAverage(const imageio::Picture& picture, int width,
       out.rgba.insert(out.rgba.end(), {0, 0, 0, 0});
       continue;
     }
-    out.rgba.insert(out.rgba.end(), {round8(png2tes::ToSrgb(sum[1] / sum[0])), round8(png2tes::ToSrgb(sum[2] / sum[0])),
-                                     round8(png2tes::ToSrgb(sum[3] / sum[0])), round8(sum[0] / area)});
+    out.rgba.insert(out.rgba.end(), {round8(imageio::ToSrgb(sum[1] / sum[0])), round8(imageio::ToSrgb(sum[2] / sum[0])),
+                                     round8(imageio::ToSrgb(sum[3] / sum[0])), round8(sum[0] / area)});
   }
   return out;
 }
@@ -194,7 +193,7 @@ TEST(Png2tesLimits, AveragingRowsAsTheyComeGivesTheSameBytesAsTheWholePicture) {
       }
       picture.rgba.insert(picture.rgba.end(), pixel.begin(), pixel.end());
     }
-    EXPECT_EQ(png2tes::Resample(picture, shape.columns, shape.rows).rgba,
+    EXPECT_EQ(imageio::Resample(picture, shape.columns, shape.rows).rgba,
               WholePictureAverage(picture, shape.columns, shape.rows).rgba);
   }
 }

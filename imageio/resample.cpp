@@ -1,13 +1,25 @@
-#include "png2tes/area_average.h"
+#include "imageio/resample.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
-#include "png2tes/cells.h"
-
-namespace tesserak::png2tes {
+namespace tesserak::imageio {
 namespace {
+
+const std::array<double, 256>& LinearTable() {
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> t{};
+    for (int v = 0; v < 256; ++v) {
+      const double c = v / 255.0;
+      t[static_cast<std::size_t>(v)] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return t;
+  }();
+  return table;
+}
 
 // Where a row of `from` pixels lands in `to` pixels: for each source pixel
 // the target pixels it covers, and how much, counted exactly in units of
@@ -91,6 +103,13 @@ std::uint8_t Round8(double value) { return static_cast<std::uint8_t>(std::clamp(
 
 }  // namespace
 
+double ToLinear(std::uint8_t value) { return LinearTable()[value]; }
+
+double ToSrgb(double linear) {
+  const double c = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+  return 255 * c;
+}
+
 struct AreaAverager::Tables {
   Shares columns, rows;  // columns by target, rows by source
 };
@@ -142,10 +161,10 @@ void AreaAverager::row(int y, const std::uint8_t* rgba) {
   }
 }
 
-imageio::Picture AreaAverager::result() const {
+Picture AreaAverager::result() const {
   // The weight of a whole target pixel.
   const double area = static_cast<double>(fromWidth_) * fromHeight_;
-  imageio::Picture out;
+  Picture out;
   out.width = width_;
   out.height = height_;
   out.rgba.reserve(sums_.size() * 4);
@@ -160,10 +179,19 @@ imageio::Picture AreaAverager::result() const {
   return out;
 }
 
-imageio::Picture Resample(const imageio::Picture& picture, int width, int height) {
+Picture Resample(const Picture& picture, int width, int height) {
   AreaAverager averager(picture.width, picture.height, width, height);
   for (int y = 0; y < picture.height; ++y) averager.row(y, picture.at(0, y));
   return averager.result();
 }
 
-}  // namespace tesserak::png2tes
+std::pair<int, int> FitWithin(int width, int height, int side) {
+  if (width <= side && height <= side) return {width, height};
+  const auto fitted = [side](long long shorter, long long longer) {
+    return static_cast<int>(std::max(1LL, (shorter * side * 2 + longer) / (2 * longer)));
+  };
+  if (width >= height) return {side, fitted(height, width)};
+  return {fitted(width, height), side};
+}
+
+}  // namespace tesserak::imageio
