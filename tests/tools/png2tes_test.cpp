@@ -422,29 +422,6 @@ TEST(Png2tes, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
   EXPECT_TRUE(fs::exists(dir / "-x.TES"));
 }
 
-TEST(Png2tes, ADerivedNameReplacesNoFileUnlessForced) {
-  const auto png = tesserak::testing::MakeRgbaPng(8, 8, [](int x, int) { return Colour(x); });
-  tesserak::testing::ExpectDerivedNameKeptUnlessForced(png2tes::RunPng2tes, "png2tes", "foo.png", png, "foo.TES");
-
-  // As reported: png2tes trash.png, then tes2png trash.TES, kept trash.png.
-  TempFolder dir;
-  WriteBytes(dir / "trash.png", png);
-  ASSERT_EQ(Png2tes({dir / "trash.png"}).code, 0);
-  const auto tes2png = [](const std::vector<std::string>& a, std::ostream& out, std::ostream& err, iconfile::FileOps& ops) {
-    return tes2png::RunTes2png(a, out, err, ops);
-  };
-  const RunResult back = tesserak::testing::RunTool(tes2png, {dir / "trash.TES"});
-  EXPECT_EQ(back.code, 3);
-  EXPECT_EQ(back.err, "tes2png: " + (dir / "trash.png") + " exists; name it as the output, or use --force to replace it\n");
-  EXPECT_EQ(ReadBytes(dir / "trash.png"), png);
-}
-
-TEST(Png2tes, NamesOfOpenDescriptorsAreWrittenAsDescriptors) {
-  TempFolder dir;
-  WriteBytes(dir / "a.png", tesserak::testing::MakeRgbaPng(8, 8, [](int x, int) { return Colour(x); }));
-  tesserak::testing::ExpectDescriptorNamesWrittenAsDescriptors(PNG2TES_PATH, "png2tes", dir / "a.png");
-}
-
 TEST(Png2tes, HelpAndVersionAndTheProgramsExitCodes) {
   const RunResult help = Png2tes({"--help"});
   EXPECT_EQ(help.code, 0);

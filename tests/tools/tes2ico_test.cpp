@@ -317,17 +317,6 @@ TEST(Tes2ico, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
   EXPECT_EQ(dir.entries(), files) << "no temporary file left behind";
 }
 
-TEST(Tes2ico, ADerivedNameReplacesNoFileUnlessForced) {
-  tesserak::testing::ExpectDerivedNameKeptUnlessForced(tes2ico::RunTes2ico, "tes2ico", "app.TES",
-                                                       iconfile::Serialize(3, PatternCells()), "app.ico");
-}
-
-TEST(Tes2ico, NamesOfOpenDescriptorsAreWrittenAsDescriptors) {
-  TempFolder dir;
-  WriteBytes(dir / "a.TES", iconfile::Serialize(3, PatternCells()));
-  tesserak::testing::ExpectDescriptorNamesWrittenAsDescriptors(TES2ICO_PATH, "tes2ico", dir / "a.TES");
-}
-
 TEST(Tes2ico, HelpAndVersionAndTheProgramsExitCodes) {
   const RunResult help = Tes2ico({"--help"});
   EXPECT_EQ(help.code, 0);

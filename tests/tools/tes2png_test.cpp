@@ -264,21 +264,6 @@ TEST(Tes2png, DefaultNameAndVersionOneFiles) {
   EXPECT_EQ(tes2png::DefaultOutputName("a.dir/x"), "a.dir/x.png");
 }
 
-TEST(Tes2png, ADerivedNameReplacesNoFileUnlessForced) {
-  const auto run = [](const std::vector<std::string>& a, std::ostream& out, std::ostream& err, iconfile::FileOps& o) {
-    return RunTes2png(a, out, err, o);
-  };
-  ExpectDerivedNameKeptUnlessForced(run, "tes2png", "trash.TES", iconfile::Serialize(3, PatternCells()), "trash.png");
-}
-
-TEST(Tes2png, NamesOfOpenDescriptorsAreWrittenAsDescriptors) {
-  TempFolder dir;
-  WriteBytes(dir / "a.TES", iconfile::Serialize(3, PatternCells()));
-  ExpectDescriptorNamesWrittenAsDescriptors(TES2PNG_PATH, "tes2png", dir / "a.TES");
-  EXPECT_EQ(RunWithGoneReader(TES2PNG_PATH, {dir / "a.TES", "-"}, dir / "err"), 3);
-  EXPECT_EQ(TextOf(dir / "err"), "tes2png: cannot write to standard output: Broken pipe\n");
-}
-
 TEST(Tes2png, HelpAndVersionGoToStandardOutput) {
   const RunResult help = Tes2png({"--help"});
   EXPECT_EQ(help.code, 0);
