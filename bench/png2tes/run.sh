@@ -60,6 +60,10 @@ write("grey-alpha.png", header(11585, 11585, 8, 4) + rows(11585, 11585, b"\0\xff
 write("rgba16.png", header(5792, 5792, 16, 6) + rows(5792, 5792, bytes(range(256)) * 181) + end)
 write("interlaced.png", header(2896, 2896, 16, 6, 1) + interlaced_rows(2896, lambda n: 8 * n) + end)
 write("interlaced-large.png", header(16384, 16384, 16, 6, 1) + chunk(b"IDAT", zlib.compress(b"")) + end)
+# The standard Windows palette, each pixel unlike the last: every pixel named by index.
+windows = bytes.fromhex("000000800000008000808000000080800080008080c0c0c0808080ff000000ff00ffff000000ffff00ff00ffffffffff")
+write("windows-palette.png", header(16384, 16384, 4, 3) + chunk(b"PLTE", windows) +
+      rows(16384, 16384, bytes.fromhex("0123456789abcdef") * 1024) + end)
 chunks = chunk(b"tEXt", b"")
 write("tiny-chunks.png", tiny[:33] + chunks * ((64 * 1024 * 1024 - 200) // len(chunks)) + tiny[33:] + end)
 # A 1-bit bitmap of 16383 x 16383 pixels with its AND mask: 64 MiB.
@@ -90,6 +94,7 @@ run "41 bytes: a tEXt chunk claiming 2 GiB" claims.png
 run "--fit: 16384 x 16384 declared, no pixel data" declared.png --fit
 run "--fit: 16384 x 16384 at 1 bit (32 KB)" one-bit.png --fit
 run "--fit: 16384 x 16384 grey, every pixel unlike the last" grey-stripes.png --fit
+run "--fit: 16384 x 16384 in the standard Windows palette, pixels unlike their neighbours" windows-palette.png --fit
 run "--fit: 11585 x 11585 grey and alpha (256 MiB of pixel data)" grey-alpha.png --fit
 run "--fit: 5792 x 5792 16-bit RGBA (256 MiB of pixel data)" rgba16.png --fit
 run "--fit: 2896 x 2896 16-bit RGBA interlaced (8 Mi pixels)" interlaced.png --fit
