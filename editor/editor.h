@@ -94,8 +94,13 @@ class Editor {
 
   // --- Icon canvas and colour selection
   void SetCell(int x, int y, int colour);
+  // A cell under the grid painted by hand in the current palette selection
+  // (its far edge lines reach the margin's column and row 40); a changed
+  // colour clears the saved flag.
+  void PaintCell(int x, int y);
   void ClearCanvas();
-  void ReplaceColour(int oldColour);
+  // Whether a cell changed colour.
+  bool ReplaceColour(int oldColour);
   void RedrawCanvas();
   void MarkPaletteSlot(int colour, bool raised);
   void ToggleFrontBack();

@@ -190,6 +190,26 @@ TEST(Recovery, TheRequestEndsEveryWait) {
   }
 }
 
+// Painting by hand after a load is unsaved work: the file as loaded, with the
+// painted cells.
+TEST(Recovery, PaintingAfterALoadIsRecovered) {
+  for (const bool fromCommandLine : {true, false}) {
+    SCOPED_TRACE(fromCommandLine ? "from the command line" : "by OPEN");
+    RecoveryRun run;
+    iconfile::IconCells blue{};
+    for (auto& column : blue) column.fill(1);
+    const std::string file = run.dir.name("blue.tes");
+    WriteBytes(file, iconfile::Serialize(7, blue));
+    if (!fromCommandLine) TypeLine(Command(run.script().wait(10), layout::kOpenFrame), file);
+    Paint(run, 4, {{2, 3}}).terminateSignal(SIGTERM);
+    EXPECT_EQ(run.runUntilEnded(fromCommandLine ? std::vector<std::string>{file} : std::vector<std::string>{}), 0);
+    const auto parsed = iconfile::Parse(ReadBytes(run.dir.name(kName)));
+    ASSERT_TRUE(parsed.ok());
+    blue[2][3] = 4;
+    EXPECT_EQ(parsed.image.cells, blue);
+  }
+}
+
 // A save that a signal cuts short fails; the recovery writes its own file.
 TEST(Recovery, ASaveCutShortBySignalIsRecovered) {
   struct CutShort : iconfile::FileOps {
