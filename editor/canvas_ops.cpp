@@ -18,6 +18,7 @@ void Editor::SetCell(int x, int y, int colour) {
   }
   ShowMouse(p_);
   state.blank = false;
+  ++cellWrites_;
 }
 
 void Editor::ClearCanvas() {
