@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "iconfile/icon_codec.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/editor/recovery_fixture.h"
 
 namespace tesserak::testing {
 namespace {
@@ -13,92 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::HeadlessBackend;
 using platform::TerminateRequest;
-
-// 2026-03-04 05:06:07 UTC.
-constexpr std::time_t kWhen = 1772600767;
-constexpr const char* kName = "tesserak-recovered-20260304-050607.TES";
-
-struct Ended {
-  int code;
-};
-
-// Sets an environment variable (or unsets it, for nullptr) until the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    ::tzset();
-  }
-  ~ScopedEnv() {
-    old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_);
-    ::tzset();
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// Makes the folder the current one until the end of the scope.
-class ScopedCurrentFolder {
- public:
-  explicit ScopedCurrentFolder(const fs::path& folder) : old_(fs::current_path()) { fs::current_path(folder); }
-  ~ScopedCurrentFolder() { fs::current_path(old_); }
-
- private:
-  fs::path old_;
-};
-
-std::vector<std::string> FilesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// The editor in a folder of its own as the current one, with a home folder
-// of its own, in UTC, at a fixed wall-clock time.
-class RecoveryRun : public EditorRun {
- public:
-  RecoveryRun() : tz_("TZ", "UTC0"), home_("HOME", homeDir.path().c_str()), inFolder_(dir.path()) {
-    editor.endProcess = [](int code) { throw Ended{code}; };
-    editor.wallClock = [] { return kWhen; };
-  }
-  // Runs until the editor ends itself at once; the exit code it gave.
-  int runUntilEnded(const std::vector<std::string>& args = {}) {
-    try {
-      const int code = run(args);
-      ADD_FAILURE() << "the editor ended normally, exit code " << code;
-      return -1;
-    } catch (const Ended& e) {
-      return e.code;
-    }
-  }
-  // Paints cells (2, 3) and (39, 39) in red: unsaved changes.
-  HeadlessBackend& paint() { return Paint(*this, 4, {{2, 3}, {39, 39}}).wait(50); }
-  // The recovery file holds the painted cells on the grey background.
-  void expectPaintedIcon(const fs::path& file) {
-    const auto parsed = iconfile::Parse(ReadBytes(file.string()));
-    ASSERT_TRUE(parsed.ok()) << file;
-    EXPECT_EQ(parsed.image.backColour, 7);
-    for (int x = 0; x < 40; ++x)
-      for (int y = 0; y < 40; ++y) {
-        const bool painted = (x == 2 && y == 3) || (x == 39 && y == 39);
-        ASSERT_EQ(parsed.image.cells[x][y], painted ? 4 : 7) << x << "," << y;
-      }
-  }
-  std::string savedMessage(const fs::path& file) const {
-    return "tesserak: unsaved icon saved to " + file.string() + "\n";
-  }
-
-  TempDir dir, homeDir;
-
- private:
-  ScopedEnv tz_, home_;
-  ScopedCurrentFolder inFolder_;
-};
 
 // A request that arrives at the script's cursor.
 HeadlessBackend& Request(HeadlessBackend& s, const TerminateRequest& r) {
