@@ -47,6 +47,13 @@ TEST(Recovery, NothingUnsavedEndsAtOnceWithoutAFile) {
       {"blank", [](RecoveryRun& run) { run.script().wait(100); }, {}},
       {"opened from the command line and not changed", [](RecoveryRun& run) { run.script().wait(100); },
        {"start.tes"}},
+      // The blank flag is cleared, but every cell holds the back colour.
+      {"a missing file from the command line", [](RecoveryRun& run) { run.script().wait(300).key(' ').wait(100); },
+       {"missing.tes"}},
+      {"painted back in the back colour", [](RecoveryRun& run) {
+         run.paint();
+         Paint(run, 7, {{2, 3}, {39, 39}});
+       }, {}},
       {"while the saving's message shows", [](RecoveryRun& run) {
          Command(run.paint(), layout::kSaveAsFrame);  // SAVE AS
          TypeLine(run.script(), "saved.tes").wait(100).call([&run] { EXPECT_TRUE(run.showsMessage("File Saved")); });
