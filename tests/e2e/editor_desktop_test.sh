@@ -101,7 +101,9 @@ shows $(centre cell_38_36) "${colours[7]}" || fail "the click below the line pai
 
 toggle_full_screen 640x480 0 0 640 480
 park
-xdotool key Escape  # loaded, then painted by hand: still saved, so no question
+xdotool key Escape  # loaded, then painted by hand: unsaved work, so it asks
+wait_for "the save question" shows $(inside save_icon_question 0 0) ffffff
+xdotool key n
 end_editor
 
 # TESSERAK_SCALE=whole: full screen at 1x, centred on black.

@@ -4,6 +4,9 @@
 # test does with the editor's window.
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xsession.sh"
 editor_pid=""
+# Recovery copies in a state folder of the test's own: no other test's
+# editor, nor the user's, takes them or leaves any here.
+export XDG_STATE_HOME=$work/state
 win=""
 
 # The named boxes of the editor's layout: box[NAME]="x y w h", read once.
