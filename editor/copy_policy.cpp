@@ -11,10 +11,18 @@ RecoveryCopy::RecoveryCopy(CopyStore& store, std::function<IconFileBytes()> icon
 void RecoveryCopy::changed(platform::Nanos now, bool unsavedWork) {
   if (!unsavedWork) {
     changedSince_.reset();
-    if (kept_) store_.remove();
     kept_.reset();
+    lookAt_.reset();
+    if (stored_) store_.remove();
+    stored_ = false;
     return;
   }
+  if (!changedSince_) changedSince_ = now;
+}
+
+void RecoveryCopy::failed(platform::Nanos now) {
+  if (!kept_) return;  // a removal's problem: there is nothing to write again
+  kept_.reset();
   if (!changedSince_) changedSince_ = now;
 }
 
@@ -25,22 +33,26 @@ std::optional<platform::Nanos> RecoveryCopy::due() const {
 }
 
 std::optional<platform::Nanos> RecoveryCopy::tick(platform::Nanos now) {
-  const std::optional<platform::Nanos> when = due();
-  if (when && now >= *when) write(now);
-  return due();
+  if (lookAt_ && now >= *lookAt_) lookAt_.reset();
+  if (const std::optional<platform::Nanos> when = due(); when && now >= *when) write(now, false);
+  const std::optional<platform::Nanos> next = due();
+  if (!lookAt_) return next;
+  return next ? std::min(*next, *lookAt_) : *lookAt_;
 }
 
-void RecoveryCopy::catchUp(platform::Nanos now) {
-  if (changedSince_) write(now);
+void RecoveryCopy::writeNow(platform::Nanos now) {
+  write(now, true);
   store_.finish();
 }
 
-void RecoveryCopy::write(platform::Nanos now) {
+void RecoveryCopy::write(platform::Nanos now, bool evenIfKept) {
   changedSince_.reset();
   IconFileBytes bytes = iconFile_();
-  if (kept_ == bytes) return;  // changed back: the copy holds it already
+  if (!evenIfKept && kept_ == bytes) return;  // changed back: the copy holds it already
   kept_ = bytes;
   lastWrite_ = now;
+  lookAt_ = now + kInterval;
+  stored_ = true;
   store_.keep(std::move(bytes));
 }
 

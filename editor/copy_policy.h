@@ -45,21 +45,28 @@ class RecoveryCopy {
   // The icon, or whether it holds unsaved work, may have changed at now.
   // Without unsaved work the copy is removed at once.
   void changed(platform::Nanos now, bool unsavedWork);
-  // Writes the copy if it is due at now; returns when it is next due, if at all.
+  // Writes the copy if it is due at now. Returns when tick is next due, if at
+  // all: for the next copy, or to look (a second after a copy was asked for)
+  // whether the store reported a problem with it.
   std::optional<platform::Nanos> tick(platform::Nanos now);
-  // Writes the copy at now if a change is not in it yet, whenever the last
-  // one was, and returns once it is kept.
-  void catchUp(platform::Nanos now);
+  // The store reported a problem at now: the copy last asked for may not be
+  // there, so it is written again when the next one is due.
+  void failed(platform::Nanos now);
+  // Writes the copy at now, whatever it holds and whenever the last one was,
+  // and returns once it is kept (or has failed).
+  void writeNow(platform::Nanos now);
 
  private:
   std::optional<platform::Nanos> due() const;
-  void write(platform::Nanos now);
+  void write(platform::Nanos now, bool evenIfKept);
 
   CopyStore& store_;
   std::function<IconFileBytes()> iconFile_;
   std::optional<platform::Nanos> changedSince_;  // the first change not in the copy
   std::optional<platform::Nanos> lastWrite_;
-  std::optional<IconFileBytes> kept_;            // what the copy holds
+  std::optional<platform::Nanos> lookAt_;        // when to look for a problem with the last copy
+  std::optional<IconFileBytes> kept_;            // what the copy holds, as far as is known
+  bool stored_ = false;                          // a copy may be in the store
 };
 
 }  // namespace tesserak::editor

@@ -35,10 +35,11 @@ bool Editor::RecoverIcon() {
     if (console_) *console_ << "tesserak: unsaved icon saved to " << file.path->string() << "\n";
     return true;
   }
-  // The copy, brought up to date, is then what a later start recovers.
+  // The copy, written now, is then what a later start recovers.
   bool inCopy = false;
   if (copy_) {
-    copy_->catchUp(p_.now());
+    copyStore_->takeProblem();  // one from before is past
+    copy_->writeNow(p_.now());
     inCopy = copyStore_->takeProblem().empty();
   }
   if (console_) {
@@ -61,7 +62,9 @@ bool Editor::HasWorkToRecover() const {
 }
 
 std::vector<fs::path> Editor::StartRecoveryCopies() {
-  EndRecoveryCopy();
+  p_.setErrand(nullptr);
+  copy_.reset();
+  copyStore_.reset();
   if (!copyFolder) return {};
   if (const std::string problem = PrepareCopyFolder(*copyFolder); !problem.empty()) {
     *console_ << "tesserak: no recovery copies: " << problem << "\n";
@@ -86,10 +89,12 @@ std::optional<platform::Nanos> Editor::TendRecoveryCopy(platform::Nanos now) {
     copyStamp_ = stamp;
     copy_->changed(now, HasWorkToRecover());
   }
-  const std::optional<platform::Nanos> due = copy_->tick(now);
-  // A problem is told once, not at every copy that meets it again.
-  if (std::string problem = copyStore_->takeProblem(); !problem.empty() && problem != copyProblem_) {
-    *console_ << "tesserak: " << problem << "\n";
+  std::optional<platform::Nanos> due = copy_->tick(now);
+  if (std::string problem = copyStore_->takeProblem(); !problem.empty()) {
+    copy_->failed(now);
+    due = copy_->tick(now);
+    // Told once, not at every copy that meets it again.
+    if (problem != copyProblem_) *console_ << "tesserak: " << problem << "\n";
     copyProblem_ = std::move(problem);
   }
   return due;

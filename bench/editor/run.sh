@@ -78,8 +78,9 @@ read -r paint paint_rate paint_s < <(timed_moves mousedown 1 "${moves[@]}" mouse
 sleep 0.3
 
 # 2c. Idle with the painting unsaved: its recovery copy is written within a
-#     second or two, then nothing wakes the editor.
-sleep 2
+#     second, how that went is looked at a second later, then nothing wakes
+#     the editor.
+sleep 3
 copies=$(compgen -G "$XDG_STATE_HOME/tesserak/icon-*.TES" | wc -l || true)
 timeout -s INT 5 strace -c -f -p "$editor_pid" -o "$work/idle_unsaved.strace" 2>/dev/null || true
 idle_wakeups=$(awk '$NF ~ /^(poll|ppoll|select|_newselect|pselect6|epoll_wait|epoll_pwait|epoll_pwait2|clock_nanosleep|nanosleep)$/ { n += $4 }

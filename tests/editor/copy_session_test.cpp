@@ -55,7 +55,9 @@ TEST(CopySession, WrittenASecondAfterAChangeAtMostOnceASecondAndNeverWhileIdle) 
   double lastChange = 0;
   int deadlineWaits = 0;
   s.call([&] { lastChange = run.host.nowMs(); });
-  s.wait(2000).call([&] { deadlineWaits = s.waits() - s.waitsWithoutDeadline(); });
+  // The last copy at most a second after the last change, a look at how it
+  // went a second after that; then nothing.
+  s.wait(2500).call([&] { deadlineWaits = s.waits() - s.waitsWithoutDeadline(); });
   s.wait(30000).call([&] {
     EXPECT_EQ(s.waits() - s.waitsWithoutDeadline(), deadlineWaits) << "idle: no wake-ups";
     std::vector<std::pair<int, int>> painted = {{2, 3}};
@@ -154,6 +156,29 @@ TEST(CopySession, EndingAtOnceRemovesTheCopyOnceTheRecoveryFileIsWrittenElseBrin
   const std::string said = run.console.str();
   EXPECT_TRUE(said.starts_with("tesserak: no recovery file could be written (")) << said;
   EXPECT_TRUE(said.ends_with("); the icon stays in its recovery copy for the next start\n")) << said;
+}
+
+// The first copies cannot be renamed into place: the problem is told once,
+// and the copy is written again a second later until it is there.
+TEST(CopySession, ACopyThatFailsIsTriedAgainAndItsProblemToldOnce) {
+  class FailingFirstCopies : public iconfile::FileOps {
+   public:
+    int rename(const fs::path& from, const fs::path& to) override {
+      if (to.filename().string().starts_with("icon-") && failures-- > 0) return errno = EIO, -1;
+      return FileOps::rename(from, to);
+    }
+    int failures = 3;
+  } ops;
+  RecoveryRun run;
+  run.keepCopies();
+  run.editor.fileOps = &ops;
+  run.paint().wait(3000).call([&run] { EXPECT_TRUE(CopiesOf(run.editor).empty()); });
+  run.script().wait(1000).call([&run] { ExpectCopy(run.editor, RedIcon({{2, 3}, {39, 39}})); });
+  run.script().key(27).wait(100).key('N');
+  EXPECT_EQ(run.run(), 0);
+  const std::string said = run.console.str();
+  EXPECT_TRUE(said.starts_with("tesserak: recovery copy not written: ")) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 // Copies left as an editor that did not end leaves them, written at these times.

@@ -82,7 +82,8 @@ TEST(RecoveryCopyPolicy, WithoutUnsavedWorkTheCopyGoesAtOnceAndNothingIsWritten)
   EXPECT_TRUE(store.log.empty());
   copy.changed(0, true);
   EXPECT_EQ(copy.tick(999 * kMillisecond), kSecond);
-  EXPECT_FALSE(copy.tick(kSecond));
+  EXPECT_EQ(copy.tick(kSecond), 2 * kSecond) << "a look at the store's problems a second later";
+  EXPECT_FALSE(copy.tick(2 * kSecond));
   ASSERT_EQ(store.log.size(), 1u);
   // Changed and changed back: the copy holds it already.
   copy.changed(3 * kSecond, true);
@@ -97,12 +98,28 @@ TEST(RecoveryCopyPolicy, WithoutUnsavedWorkTheCopyGoesAtOnceAndNothingIsWritten)
   ASSERT_EQ(store.log.size(), 2u);
   EXPECT_FALSE(store.log[1].kept);
   EXPECT_EQ(store.log[1].at, store.now);
-  // Caught up at once, whatever the interval.
+  // Written now, whatever the copy holds and whenever the last one was.
   copy.changed(10 * kSecond, true);
-  store.now = 10 * kSecond;
-  copy.catchUp(store.now);
+  copy.tick(11 * kSecond);
   ASSERT_EQ(store.log.size(), 3u);
-  EXPECT_EQ(store.log[2].kept, IconFileBytes{2});
+  store.now = 11 * kSecond + 1;
+  copy.writeNow(store.now);
+  ASSERT_EQ(store.log.size(), 4u);
+  EXPECT_EQ(store.log[3].kept, IconFileBytes{2});
+  // A copy that failed is written again when the next one is due, though the
+  // icon is as it was.
+  copy.failed(12 * kSecond);
+  copy.tick(12 * kSecond + 1);
+  EXPECT_EQ(copy.tick(12 * kSecond + 2), 13 * kSecond);
+  copy.tick(13 * kSecond);
+  ASSERT_EQ(store.log.size(), 5u);
+  EXPECT_EQ(store.log[4].kept, IconFileBytes{2});
+  // A removal's problem writes nothing.
+  copy.changed(14 * kSecond, false);
+  copy.failed(14 * kSecond);
+  EXPECT_FALSE(copy.tick(14 * kSecond)) << "nothing to look at either";
+  EXPECT_FALSE(copy.tick(20 * kSecond));
+  EXPECT_EQ(store.log.size(), 6u);
 }
 
 // --- The thread that writes copies
