@@ -8,16 +8,12 @@
 # Usage: editor_desktop_test.sh TESSERAK X11_PROBE TES_DUMP LAYOUT_DUMP ICON_DESIGN [SCREENSHOT.png]
 # With SCREENSHOT.png, the full-screen picture is also written there.
 set -euo pipefail
-editor=$1
-probe=$2
-dump=$3
-layout_dump=$4
 design=$5
 screenshot=${6:-}
 timeout_s=20
 
 test_name=editor_desktop_test
-source "$(dirname "$0")/editor_lib.sh"
+source "$(dirname "$0")/editor_lib.sh" "$@"
 
 start_xvfb 1366x768
 cd "$work"

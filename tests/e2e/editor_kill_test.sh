@@ -6,14 +6,10 @@
 # leaves nothing to recover.
 # Usage: editor_kill_test.sh TESSERAK X11_PROBE TES_DUMP LAYOUT_DUMP
 set -euo pipefail
-editor=$1
-probe=$2
-dump=$3
-layout_dump=$4
 timeout_s=20
 
 test_name=editor_kill_test
-source "$(dirname "$0")/editor_lib.sh"
+source "$(dirname "$0")/editor_lib.sh" "$@"
 
 red=aa0000 yellow=ffff55
 copies() { compgen -G "$XDG_STATE_HOME/tesserak/icon-*.TES" || true; }

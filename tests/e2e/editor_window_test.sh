@@ -6,14 +6,10 @@
 # question.
 # Usage: editor_window_test.sh TESSERAK X11_PROBE TES_DUMP LAYOUT_DUMP
 set -euo pipefail
-editor=$1
-probe=$2
-dump=$3
-layout_dump=$4
 timeout_s=20
 
 test_name=editor_window_test
-source "$(dirname "$0")/editor_lib.sh"
+source "$(dirname "$0")/editor_lib.sh" "$@"
 
 start_xvfb
 cd "$work"
