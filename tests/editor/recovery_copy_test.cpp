@@ -65,7 +65,9 @@ TEST(RecoveryCopyPolicy, EveryChangeIsCopiedWithinASecondAndCopiesAreASecondApar
   for (std::size_t i = 1; i < store.log.size(); ++i) {
     EXPECT_GE(store.log[i].at - store.log[i - 1].at, RecoveryCopy::kInterval);
   }
-  for (const auto& [at, state] : changes) {
+  for (const auto& change : changes) {
+    const Nanos at = change.first;
+    const std::uint8_t state = change.second;
     const auto copied = std::find_if(store.log.begin(), store.log.end(),
                                      [&](const LoggingStore::Entry& e) { return e.kept && (*e.kept)[0] >= state; });
     ASSERT_NE(copied, store.log.end()) << "state " << int(state);
