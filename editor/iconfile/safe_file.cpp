@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <system_error>
 
 #include "codepage/codepage.h"
@@ -394,6 +395,9 @@ WriteResult RewriteInPlace(const std::filesystem::path& target, std::span<const 
 }  // namespace
 
 WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const std::uint8_t> data, FileOps& ops) {
+  // The signal handler's state is for one temporary file at a time.
+  static std::mutex writing;
+  const std::lock_guard oneAtATime(writing);
   int error = 0;
   const std::filesystem::path target = FollowLinks(path, error);
   if (error != 0) return Failure(WriteStep::kCreate, error);
