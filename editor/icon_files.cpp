@@ -65,12 +65,16 @@ LoadResult Editor::ReadIcon(const std::optional<std::filesystem::path>& path) {
   return state.frontActive ? LoadResult::kIcon : LoadResult::kIconAndSelection;
 }
 
-iconfile::WriteResult Editor::WriteIconFile(const std::filesystem::path& path) const {
+IconFileBytes Editor::IconFile() const {
   iconfile::IconCells cells{};
   for (int x = 0; x <= kIconLast; ++x) {
     for (int y = 0; y <= kIconLast; ++y) cells[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = state.canvas.at(x, y);
   }
-  return iconfile::WriteFileSafely(path, iconfile::Serialize(state.backColour, cells), *fileOps);
+  return iconfile::Serialize(state.backColour, cells);
+}
+
+iconfile::WriteResult Editor::WriteIconFile(const std::filesystem::path& path) const {
+  return iconfile::WriteFileSafely(path, IconFile(), *fileOps);
 }
 
 void Editor::SaveIcon(const std::string& fileName) { WriteIcon(fileName); }
@@ -82,7 +86,8 @@ bool Editor::WriteIcon(const std::string& fileName) {
     ForgetFileName();
     return false;
   }
-  // Saved before the message is shown: an end requested meanwhile keeps no copy.
+  // Saved before the message is shown: an end requested meanwhile keeps no
+  // file, and the message's first poll removes the recovery copy.
   state.saved = true;
   UpdateWindowTitle();
   MessageBox("File Saved");

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <system_error>
 
 namespace tesserak::iconfile {
@@ -328,6 +329,9 @@ WriteResult ReplaceByRename(const std::filesystem::path& target, const struct st
 
 WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const std::uint8_t> data, FileOps& ops,
                             ExistingFile existing) {
+  // The signal handler's state is for one temporary file at a time.
+  static std::mutex writing;
+  const std::lock_guard oneAtATime(writing);
   struct stat info {};
   if (existing == ExistingFile::kKeep) {
     // Nothing is followed: a link, even a dangling one, is a file of the name.

@@ -145,7 +145,8 @@ struct WriteResult {
 // go to the handling they had before (a process that ignored them still
 // does): by default the process ends by the signal; when a handler of the
 // program's returns, the write fails with EINTR, with the old file and the
-// handlers as they were. Not reentrant: one write at a time.
+// handlers as they were. One write at a time: writes from several threads
+// take turns (the signals are best blocked in all threads but one).
 WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const std::uint8_t> data,
                             FileOps& ops = SystemFileOps(), ExistingFile existing = ExistingFile::kReplace);
 
