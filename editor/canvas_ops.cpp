@@ -18,6 +18,7 @@ void Editor::SetCell(int x, int y, int colour) {
   }
   ShowMouse(p_);
   state.blank = false;
+  ++cellWrites_;
 }
 
 void Editor::ClearCanvas() {
@@ -30,14 +31,23 @@ void Editor::ClearCanvas() {
   state.saved = false;
 }
 
-void Editor::ReplaceColour(int oldColour) {
+void Editor::PaintCell(int x, int y) {
+  // Painting by hand that changes a cell is work that leaving asks about.
+  if (state.canvas.at(x, y) != state.selection) state.saved = false;
+  SetCell(x, y, state.selection);
+}
+
+bool Editor::ReplaceColour(int oldColour) {
+  bool recoloured = false;
   for (int x = kCanvasMin; x <= kCanvasMax; ++x) {
     for (int y = kCanvasMin; y <= kCanvasMax; ++y) {
       if (state.canvas.at(x, y) != oldColour) continue;
+      recoloured = recoloured || oldColour != state.backColour;
       state.canvas.at(x, y) = state.backColour;
       SetCell(x, y, state.backColour);
     }
   }
+  return recoloured;
 }
 
 void Editor::RedrawCanvas() {
@@ -81,8 +91,10 @@ void Editor::UpdateSelection(int oldColour) {
   if (state.frontActive) {
     state.frontColour = state.selection;
   } else {
+    const bool newBack = state.backColour != state.selection;
     state.backColour = state.selection;
-    ReplaceColour(oldColour);
+    // A new back colour or recoloured cells change the icon: unsaved work.
+    if (ReplaceColour(oldColour) || newBack) state.saved = false;
   }
 }
 

@@ -126,7 +126,7 @@ void Editor::HandleMouseClick() {
     const bool inWindow = haveWindow && windowLeft <= x && x <= windowLeft + kCellSide && windowTop <= y &&
                           y <= windowTop + kCellSide;
     if (!inWindow && kGrid.contains(x, y)) {
-      SetCell(GridColumnAt(x), GridRowAt(y), state.selection);
+      PaintCell(GridColumnAt(x), GridRowAt(y));
       windowLeft = (x / kCellSide) * kCellSide;
       windowTop = (y / kCellSide) * kCellSide;
       haveWindow = true;
@@ -134,7 +134,7 @@ void Editor::HandleMouseClick() {
   } while (state.mouse.buttons == 1);
 
   // The release paints again, but not on the grid's right edge line.
-  if (kGrid.contains(x, y) && x < kGrid.right()) SetCell(GridColumnAt(x), GridRowAt(y), state.selection);
+  if (kGrid.contains(x, y) && x < kGrid.right()) PaintCell(GridColumnAt(x), GridRowAt(y));
 
   HideMouse(p_);
   // A load while the Back box is pressed in has already applied its back

@@ -8,11 +8,13 @@
 #include <functional>
 #include <optional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "editor/canvas.h"
+#include "editor/copy_policy.h"
 #include "iconfile/safe_file.h"
 #include "platform/platform.h"
 #include "toolkit/mouse.h"
@@ -68,6 +70,9 @@ enum class LoadResult { kNothing, kIcon, kIconAndSelection };
 class Editor {
  public:
   explicit Editor(platform::Platform& platform);
+  ~Editor();
+  Editor(const Editor&) = delete;
+  Editor& operator=(const Editor&) = delete;
 
   // The whole program: start-up, main loop, exit fade. args are the command
   // line arguments after the program name, as the system gives them (UTF-8
@@ -84,6 +89,13 @@ class Editor {
   std::function<void(int exitCode)> endProcess = [](int exitCode) { std::_Exit(exitCode); };
   // The time that names a recovery file.
   std::function<std::time_t()> wallClock = [] { return std::time(nullptr); };
+  // Where the recovery copy of unsaved work is kept, and where Run looks for
+  // the copies of editors that did not end normally (copy_folder.h); none:
+  // no copies.
+  std::optional<std::filesystem::path> copyFolder;
+  // Whether copies are written on a thread of their own. Tests that look at
+  // the copy at a virtual time write it at once instead.
+  bool copiesInBackground = true;
 
   // --- Start-up, screen layout and main loop
   void PollMouse();
@@ -94,8 +106,13 @@ class Editor {
 
   // --- Icon canvas and colour selection
   void SetCell(int x, int y, int colour);
+  // A cell under the grid painted by hand in the current palette selection
+  // (its far edge lines reach the margin's column and row 40); a changed
+  // colour clears the saved flag.
+  void PaintCell(int x, int y);
   void ClearCanvas();
-  void ReplaceColour(int oldColour);
+  // Whether a cell changed colour.
+  bool ReplaceColour(int oldColour);
   void RedrawCanvas();
   void MarkPaletteSlot(int colour, bool raised);
   void ToggleFrontBack();
@@ -117,8 +134,6 @@ class Editor {
   // --- Icon files, by names typed in code page 437
   void LoadIcon(const std::string& fileName);
   void SaveIcon(const std::string& fileName);
-  // The canvas and back colour as the bytes of an icon file, as SAVE writes them.
-  std::vector<std::uint8_t> IconFileBytes() const;
 
   // --- Message box
   void MessageBox(std::string_view text);
@@ -167,10 +182,20 @@ class Editor {
   LoadResult ReadIcon(const std::optional<std::filesystem::path>& path);
   // SaveIcon with its outcome: whether the file was written.
   bool WriteIcon(const std::string& fileName);
-  // The canvas and back colour written as an icon file through the safe writer.
+  // The canvas and back colour as an icon file, and written through the safe writer.
+  IconFileBytes IconFile() const;
   iconfile::WriteResult WriteIconFile(const std::filesystem::path& path) const;
   // Writes a recovery file and says where, or why not; whether it was written.
   bool RecoverIcon();
+  // Whether the icon has unsaved work that is not all back colour: what a
+  // recovery copy or file keeps.
+  bool HasWorkToRecover() const;
+  // The recovery copy: the folder made, the copies left there taken (the
+  // recovered files, oldest first) and this editor's copy tended from then
+  // on, at every poll; ended, which removes it.
+  std::vector<std::filesystem::path> StartRecoveryCopies();
+  std::optional<platform::Nanos> TendRecoveryCopy(platform::Nanos now);
+  void EndRecoveryCopy();
 
   platform::Platform& p_;
   std::ostream* console_ = nullptr;
@@ -178,6 +203,19 @@ class Editor {
   // Set by Run when the main loop is over, read by EndAtOnce: whatever the
   // icon, the user has decided.
   bool leaving_ = false;
+
+  // Every cell SetCell writes counts, so that the copy's tending sees a change.
+  std::uint64_t cellWrites_ = 0;
+  struct CopyStamp {
+    std::uint64_t cellWrites;
+    std::int16_t backColour;
+    bool saved, blank, leaving;
+    friend bool operator==(const CopyStamp&, const CopyStamp&) = default;
+  };
+  std::optional<CopyStamp> copyStamp_;  // what the copy's tending last saw
+  std::unique_ptr<CopyStore> copyStore_;
+  std::unique_ptr<RecoveryCopy> copy_;
+  std::string copyProblem_;             // the last problem told
 };
 
 }  // namespace tesserak::editor

@@ -65,7 +65,7 @@ LoadResult Editor::ReadIcon(const std::optional<std::filesystem::path>& path) {
   return state.frontActive ? LoadResult::kIcon : LoadResult::kIconAndSelection;
 }
 
-std::vector<std::uint8_t> Editor::IconFileBytes() const {
+IconFileBytes Editor::IconFile() const {
   iconfile::IconCells cells{};
   for (int x = 0; x <= kIconLast; ++x) {
     for (int y = 0; y <= kIconLast; ++y) cells[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = state.canvas.at(x, y);
@@ -74,7 +74,7 @@ std::vector<std::uint8_t> Editor::IconFileBytes() const {
 }
 
 iconfile::WriteResult Editor::WriteIconFile(const std::filesystem::path& path) const {
-  return iconfile::WriteFileSafely(path, IconFileBytes(), *fileOps);
+  return iconfile::WriteFileSafely(path, IconFile(), *fileOps);
 }
 
 void Editor::SaveIcon(const std::string& fileName) { WriteIcon(fileName); }
@@ -86,7 +86,8 @@ bool Editor::WriteIcon(const std::string& fileName) {
     ForgetFileName();
     return false;
   }
-  // Saved before the message is shown: an end requested meanwhile keeps no copy.
+  // Saved before the message is shown: an end requested meanwhile keeps no
+  // file, and the message's first poll removes the recovery copy.
   state.saved = true;
   UpdateWindowTitle();
   MessageBox("File Saved");

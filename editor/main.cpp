@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "editor/app_icon.h"
+#include "editor/copy_folder.h"
 #include "editor/editor.h"
 #include "platform/sdl_backend.h"
 
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
   backend->setIcon({kAppIconSide, kAppIconSide, kAppIconRgba});
   platform::Platform platform(std::move(backend));
   editor::Editor editor(platform);
+  editor.copyFolder = editor::DefaultCopyFolder();
   return editor.Run(std::vector<std::string>(argv + 1, argv + argc), std::cerr, std::cin);
 }

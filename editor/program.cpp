@@ -22,15 +22,24 @@ void DefaultText(platform::Platform& p) { p.setTextStyle(0, 0, 0); }
 
 Editor::Editor(platform::Platform& platform) : p_(platform) {}
 
-int Editor::Run(const std::vector<std::string>& args, std::ostream& console, std::istream& consoleInput) {
+Editor::~Editor() { p_.setErrand(nullptr); }
+
+int Editor::Run(const std::vector<std::string>& givenArgs, std::ostream& console, std::istream& consoleInput) {
   console_ = &console;
   leaving_ = false;
   p_.onTerminate = [this](const platform::TerminateRequest& request) { EndAtOnce(request); };
   struct Unhook {
     platform::Platform& p;
-    ~Unhook() { p.onTerminate = nullptr; }
+    ~Unhook() {
+      p.onTerminate = nullptr;
+      p.setErrand(nullptr);
+    }
   } unhook{p_};
 
+  std::vector<std::string> args = givenArgs;
+  const std::vector<std::filesystem::path> recovered = StartRecoveryCopies();
+  // Without a file of its own, the editor opens the newest icon recovered.
+  if (args.empty() && !recovered.empty()) args = {recovered.back().string()};
   if (!StartGraphics(p_, console, consoleInput)) return 1;
   DrawScreen();
   if (args.size() == 1) {
@@ -42,6 +51,7 @@ int Editor::Run(const std::vector<std::string>& args, std::ostream& console, std
   ShowMouse(p_);
   MainLoop();
   leaving_ = true;
+  EndRecoveryCopy();
 
   ExitFade();
   p_.leaveGraphicsMode();

@@ -1,75 +1,18 @@
-// Ending at once on a termination signal or a lost display: an icon with
-// unsaved changes is written to a new recovery file first.
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+// No work lost: while the icon has unsaved work, a recovery copy of it is
+// kept (copy_policy.h, copy_folder.h), and the copies that editors which did
+// not end normally left are taken at start-up; ending at once on a
+// termination signal or a lost display writes the icon to a new recovery
+// file first (recovered_file.h).
 #include <ostream>
 
+#include "editor/background_store.h"
+#include "editor/copy_folder.h"
 #include "editor/editor.h"
+#include "editor/recovered_file.h"
 
 namespace tesserak::editor {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Names tried in one folder before it counts as failed.
-constexpr int kMaxCopies = 100;
-
-// "tesserak-recovered-YYYYMMDD-HHMMSS.TES", from the second copy on with "-N".
-std::string RecoveryName(std::time_t time, int copy) {
-  std::tm local{};
-  localtime_r(&time, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::string name = std::string("tesserak-recovered-") + stamp;
-  if (copy > 1) name += "-" + std::to_string(copy);
-  return name + ".TES";
-}
-
-// $HOME, else the home folder of the user's passwd entry.
-std::optional<fs::path> HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home);
-  const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-      *found->pw_dir) {
-    return fs::path(found->pw_dir);
-  }
-  return std::nullopt;
-}
-
-struct Recovery {
-  std::optional<fs::path> path;
-  std::string failure;  // when there is no path
-};
-
-// Writes a new file in the folder with `write`, which writes the icon file.
-template <class Write>
-Recovery WriteRecoveryFile(const fs::path& folder, std::time_t time, iconfile::FileOps& ops, const Write& write) {
-  const auto failed = [&](int error) { return Recovery{std::nullopt, folder.string() + ": " + std::strerror(error)}; };
-  for (int copy = 1; copy <= kMaxCopies; ++copy) {
-    const fs::path path = folder / RecoveryName(time, copy);
-    // The name is taken first, so that no existing file is ever replaced.
-    const int fd = ops.create(path, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return failed(errno);
-    }
-    ops.close(fd);
-    const iconfile::WriteResult written = write(path);
-    if (written.ok) return {path, {}};
-    ops.remove(path);
-    return failed(written.error);
-  }
-  return failed(EEXIST);
-}
-
-}  // namespace
 
 void Editor::EndAtOnce(const platform::TerminateRequest&) {
   // This runs inside whatever wait the editor is in, deep in a command or a
@@ -79,41 +22,90 @@ void Editor::EndAtOnce(const platform::TerminateRequest&) {
   // display is found only in display calls), so none is cut off halfway; the
   // icon, the one thing worth keeping, is on disk now; the window and the
   // display connection, which may be gone already, go with the process.
-  int exitCode = 0;
-  if (!leaving_ && !state.blank && !state.saved) exitCode = RecoverIcon() ? 0 : 1;
+  const bool kept = !HasWorkToRecover() || RecoverIcon();
+  // Recovered, or nothing to recover: the copy has served.
+  if (kept && copy_) copyStore_->remove();
   if (console_) console_->flush();
-  endProcess(exitCode);
+  endProcess(kept ? 0 : 1);
 }
 
 bool Editor::RecoverIcon() {
-  const std::time_t time = wallClock();
-  const auto write = [this](const fs::path& path) { return WriteIconFile(path); };
-  std::string failures;
-  const auto tryFolder = [&](const fs::path& folder) {
-    const Recovery r = WriteRecoveryFile(folder, time, *fileOps, write);
-    if (r.path) {
-      if (console_) *console_ << "tesserak: unsaved icon saved to " << r.path->string() << "\n";
-      return true;
-    }
-    failures += (failures.empty() ? "" : "; ") + r.failure;
-    return false;
-  };
-
-  std::error_code ec;
-  const fs::path current = fs::current_path(ec);
-  if (ec) {
-    failures = "current folder: " + ec.message();
-  } else if (tryFolder(current)) {
+  const RecoveredFile file = WriteRecoveredFile(IconFile(), wallClock(), *fileOps);
+  if (file.path) {
+    if (console_) *console_ << "tesserak: unsaved icon saved to " << file.path->string() << "\n";
     return true;
   }
-  const std::optional<fs::path> home = HomeFolder();
-  if (!home) {
-    failures += "; no home folder";
-  } else if (tryFolder(*home)) {
-    return true;
+  // The copy, written now, is then what a later start recovers.
+  bool inCopy = false;
+  if (copy_) {
+    copyStore_->takeProblem();  // one from before is past
+    copy_->writeNow(p_.now());
+    inCopy = copyStore_->takeProblem().empty();
   }
-  if (console_) *console_ << "tesserak: unsaved icon lost, no recovery file could be written (" << failures << ")\n";
+  if (console_) {
+    *console_ << (inCopy ? "tesserak: no recovery file could be written ("
+                         : "tesserak: unsaved icon lost, no recovery file could be written (")
+              << file.failures << (inCopy ? "); the icon stays in its recovery copy for the next start\n" : ")\n");
+  }
   return false;
+}
+
+bool Editor::HasWorkToRecover() const {
+  if (leaving_ || state.blank || state.saved) return false;
+  // An icon of nothing but the back colour holds nothing to recover.
+  for (int x = 0; x <= kIconLast; ++x) {
+    for (int y = 0; y <= kIconLast; ++y) {
+      if (state.canvas.at(x, y) != state.backColour) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<fs::path> Editor::StartRecoveryCopies() {
+  p_.setErrand(nullptr);
+  copy_.reset();
+  copyStore_.reset();
+  if (!copyFolder) return {};
+  if (const std::string problem = PrepareCopyFolder(*copyFolder); !problem.empty()) {
+    *console_ << "tesserak: no recovery copies: " << problem << "\n";
+    return {};
+  }
+  std::vector<fs::path> recovered = RecoverLeftCopies(*copyFolder, *console_, *fileOps);
+  auto store = std::make_unique<FolderCopyStore>(*copyFolder, *fileOps);
+  if (copiesInBackground) {
+    copyStore_ = std::make_unique<BackgroundStore>(std::move(store));
+  } else {
+    copyStore_ = std::move(store);
+  }
+  copy_ = std::make_unique<RecoveryCopy>(*copyStore_, [this] { return IconFile(); });
+  copyStamp_.reset();
+  p_.setErrand([this](platform::Nanos now) { return TendRecoveryCopy(now); });
+  return recovered;
+}
+
+std::optional<platform::Nanos> Editor::TendRecoveryCopy(platform::Nanos now) {
+  const CopyStamp stamp{cellWrites_, state.backColour, state.saved, state.blank, leaving_};
+  if (stamp != copyStamp_) {
+    copyStamp_ = stamp;
+    copy_->changed(now, HasWorkToRecover());
+  }
+  std::optional<platform::Nanos> due = copy_->tick(now);
+  if (std::string problem = copyStore_->takeProblem(); !problem.empty()) {
+    copy_->failed(now);
+    due = copy_->tick(now);
+    // Told once, not at every copy that meets it again.
+    if (problem != copyProblem_) *console_ << "tesserak: " << problem << "\n";
+    copyProblem_ = std::move(problem);
+  }
+  return due;
+}
+
+void Editor::EndRecoveryCopy() {
+  if (!copy_) return;
+  TendRecoveryCopy(p_.now());  // leaving: the copy goes
+  p_.setErrand(nullptr);
+  copy_.reset();
+  copyStore_.reset();  // its thread ends
 }
 
 }  // namespace tesserak::editor

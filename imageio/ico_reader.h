@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imageio/picture.h"
+#include "imageio/source.h"
 
 namespace tesserak::imageio {
 
@@ -22,16 +23,21 @@ struct IcoEntry {
 
 // The directory: one entry per image, each described from its own header.
 // Fails only when the header or the directory itself is cut short.
+Result<std::vector<IcoEntry>> ReadIcoDirectory(Source& file);
 Result<std::vector<IcoEntry>> ReadIcoDirectory(Bytes file);
 
-// One image as RGBA. A bitmap pixel is transparent where its AND mask bit is
-// set; a 32-bit bitmap uses its alpha channel instead, unless every alpha is
-// 0. A picture wider or higher than maxSide is refused before decoding.
+// One image as RGBA, its rows to sink as they are decoded. A bitmap pixel is
+// transparent where its AND mask bit is set; a 32-bit bitmap uses its alpha
+// channel instead, unless every alpha is 0. A picture wider or higher than
+// maxSide is refused before decoding. None when the whole image was decoded.
+std::optional<Failure> DecodeIcoEntry(Source& file, const IcoEntry& entry, RowSink& sink, int maxSide = kMaxSide);
+// The whole picture, of a file in memory.
 Result<Picture> DecodeIcoEntry(Bytes file, const IcoEntry& entry, int maxSide = kMaxSide);
 
 // The palette an image's pixels index: a bitmap's of 8 bits per pixel or
 // fewer (as many entries as it uses), a PNG-compressed palette image's
 // PLTE; empty for other images and for one that cannot be read.
+std::vector<Rgb8> ReadIcoPalette(Source& file, const IcoEntry& entry);
 std::vector<Rgb8> ReadIcoPalette(Bytes file, const IcoEntry& entry);
 
 }  // namespace tesserak::imageio

@@ -1,6 +1,7 @@
 // Pictures read from PNG and Windows icon files, and why a file gives none.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,6 +26,34 @@ struct Picture {
   const std::uint8_t* at(int x, int y) const {
     return rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
   }
+};
+
+// Where a decoder puts a picture's rows as they come: each width x 4 bytes
+// of RGBA, rows top first, each once.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void row(int y, const std::uint8_t* rgba) = 0;
+};
+
+// Keeps every row: the whole picture, for a small one. It grows as rows
+// come, so that a file that ends early costs only what it held.
+class PictureCollector : public RowSink {
+ public:
+  PictureCollector(int width, int height) {
+    picture_.width = width;
+    picture_.height = height;
+  }
+  void row(int y, const std::uint8_t* rgba) override {
+    const std::size_t size = static_cast<std::size_t>(picture_.width) * 4;
+    picture_.rgba.resize(size * (static_cast<std::size_t>(y) + 1));
+    std::copy(rgba, rgba + size, picture_.rgba.end() - static_cast<std::ptrdiff_t>(size));
+  }
+  // After every row has come.
+  Picture& picture() { return picture_; }
+
+ private:
+  Picture picture_;
 };
 
 // The largest input file and the largest picture side read; larger ones are

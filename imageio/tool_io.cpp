@@ -10,13 +10,16 @@
 namespace tesserak::imageio {
 namespace {
 
+constexpr int kStandardOutput = 1;
+
 std::string SizeText(std::size_t bytes) {
   return bytes % (1024 * 1024) == 0 ? std::to_string(bytes / (1024 * 1024)) + " MiB" : std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args, const struct option* longOptions) {
+CommandLine ParseCommandLine(const std::vector<std::string>& args, std::string_view shortOptions,
+                             const struct option* longOptions) {
   CommandLine line;
   std::vector<std::string> copies;
   copies.reserve(args.size() + 1);
@@ -29,9 +32,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const struct 
 
   optind = 0;  // a fresh scan
   opterr = 0;
+  std::string optionLetters(1, ':');  // a missing value is told apart from an unknown option
+  optionLetters.append(shortOptions);
   for (;;) {
     int index = -1;
-    const int code = getopt_long(argc, argv.data(), ":", longOptions, &index);
+    const int code = getopt_long(argc, argv.data(), optionLetters.c_str(), longOptions, &index);
     if (code == -1) break;
     const std::string arg = argv[optind - 1] ? argv[optind - 1] : "";
     if (code == '?') {
@@ -61,6 +66,11 @@ std::string TakeFileNames(const std::vector<std::string>& names, std::string_vie
 
 std::string WithExtension(const std::string& name, std::string_view extension) {
   return std::filesystem::path(name).replace_extension(extension).string();
+}
+
+OutputName ChooseOutputName(const std::string& given, const std::string& input, std::string_view extension) {
+  if (!given.empty()) return {given, false};
+  return {WithExtension(input, extension), true};
 }
 
 std::optional<int> ParseNumber(std::string_view text, int first, int last) {
@@ -103,31 +113,62 @@ int Console::showVersion(std::string_view version) {
   return show(lines);
 }
 
+int Console::cannotOpen(const std::string& name, iconfile::ReadStatus status, int error, std::size_t limit) {
+  if (error == EFBIG) return fail(kExitRefused, name + " is larger than the " + SizeText(limit) + " read");
+  std::string reason;
+  if (error == EISDIR) {
+    reason = "it is a folder";
+  } else if (status == iconfile::ReadStatus::kDamaged) {
+    // Devices and pipes are refused before any read, with no error.
+    reason = error != 0 ? "a read error" : "it is not a regular file";
+  } else {
+    reason = std::strerror(error != 0 ? error : ENOENT);
+  }
+  return fail(kExitCannotOpen, "cannot open " + name + ": " + reason);
+}
+
 std::optional<std::vector<std::uint8_t>> Console::readInput(const std::string& name, std::size_t limit, int& code) {
   iconfile::ReadResult read = iconfile::ReadFileBounded(name, limit);
   if (read.status == iconfile::ReadStatus::kOk) return std::move(read.bytes);
-  if (read.error == EFBIG) {
-    code = fail(kExitRefused, name + " is larger than the " + SizeText(limit) + " read");
-    return std::nullopt;
-  }
-  std::string reason;
-  if (read.error == EISDIR) {
-    reason = "it is a folder";
-  } else if (read.status == iconfile::ReadStatus::kDamaged) {
-    // Devices and pipes are refused before any read, with no error.
-    reason = read.error != 0 ? "a read error" : "it is not a regular file";
-  } else {
-    reason = std::strerror(read.error != 0 ? read.error : ENOENT);
-  }
-  code = fail(kExitCannotOpen, "cannot open " + name + ": " + reason);
+  code = cannotOpen(name, read.status, read.error, limit);
   return std::nullopt;
 }
 
-int Console::writeOutput(const std::string& output, const std::string& input, std::span<const std::uint8_t> bytes,
-                         iconfile::FileOps& fileOps) {
-  if (iconfile::IsSameFile(output, input)) return fail(kExitCannotWrite, "cannot write " + output + ": it is the input file");
-  const iconfile::WriteResult written = iconfile::WriteFileSafely(output, bytes, fileOps);
-  if (!written.ok) return fail(kExitCannotWrite, "cannot write " + output + ": " + std::strerror(written.error));
+std::unique_ptr<FileSource> Console::openInput(const std::string& name, std::size_t limit, int& code) {
+  const iconfile::OpenedFile file = iconfile::OpenFileBounded(name, limit);
+  if (file.status == iconfile::ReadStatus::kOk) return std::make_unique<FileSource>(file.fd, file.size);
+  code = cannotOpen(name, file.status, file.error, limit);
+  return nullptr;
+}
+
+int Console::cannotRead(const std::string& name, int error) {
+  return fail(kExitCannotOpen, "cannot read " + name + ": " + std::strerror(error));
+}
+
+int Console::writeOutput(const OutputName& output, const std::string& input, std::span<const std::uint8_t> bytes,
+                         iconfile::FileOps& fileOps, bool force) {
+  const std::string& name = output.name;
+  const auto cannotWrite = [&](const std::string& why) { return fail(kExitCannotWrite, "cannot write " + name + ": " + why); };
+  const iconfile::OutputDescriptor descriptor = iconfile::LookUpOutputDescriptor(name);
+  if (descriptor.kind == iconfile::OutputDescriptor::Kind::kForeign) return cannotWrite(std::string(iconfile::kProcLinkText));
+  if (descriptor.kind == iconfile::OutputDescriptor::Kind::kOurs) {
+    if (iconfile::IsSameFile(descriptor.fd, input)) return cannotWrite("it is the input file");
+    errno = 0;
+    if (descriptor.fd == kStandardOutput) {
+      out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      out_.flush();
+      if (!out_) return cannotWrite(std::strerror(errno != 0 ? errno : EIO));
+    } else if (!iconfile::WriteToDescriptor(descriptor.fd, bytes)) {
+      return cannotWrite(std::strerror(errno));
+    }
+    return kExitWritten;
+  }
+  if (iconfile::IsSameFile(name, input)) return cannotWrite("it is the input file");
+  const bool keep = output.derived && !force;
+  const iconfile::WriteResult written = iconfile::WriteFileSafely(
+      name, bytes, fileOps, keep ? iconfile::ExistingFile::kKeep : iconfile::ExistingFile::kReplace);
+  if (!written.ok && keep && written.error == EEXIST) return fail(kExitCannotWrite, iconfile::DerivedNameExistsText(name));
+  if (!written.ok) return cannotWrite(std::strerror(written.error));
   return kExitWritten;
 }
 

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "iconfile/safe_file.h"
 #include "png2tes/png2tes.h"
 
 int main(int argc, char** argv) {
+  tesserak::iconfile::IgnoreBrokenPipes();
   return tesserak::png2tes::RunPng2tes(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }

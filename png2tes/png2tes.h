@@ -27,6 +27,7 @@ struct Options {
   int scale = 1;             // scale x scale pixels are one cell
   bool fit = false;          // reduce a larger picture to fit
   bool dither = false;
+  bool force = false;        // replace a file of the default name
   bool help = false;
   bool version = false;
 };
@@ -62,11 +63,16 @@ struct Icon {
   int backColour = 7;
 };
 
-// A picture whose CellSize is at most 40 x 40 as an icon, as the options ask.
+// A picture of one pixel a cell, at most 40 x 40, as an icon, as the
+// options ask.
+Icon IconOfCells(const imageio::Picture& cells, const Options& options);
+// A picture whose CellSize is at most 40 x 40 as an icon: reduced to its
+// cells, then as IconOfCells.
 Icon ConvertPicture(const imageio::Picture& picture, const Options& options);
 
 // The run, with the arguments after the program name; returns the exit code.
-// Help and version go to out, every failure is one line on err.
+// Help and version go to out, and so does an icon file written to
+// /dev/stdout; every failure is one line on err.
 int RunPng2tes(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                iconfile::FileOps& fileOps = iconfile::SystemFileOps());
 

@@ -15,10 +15,11 @@
 namespace tesserak::tes2ico {
 namespace {
 
-constexpr std::string_view kUsage = "tes2ico ICON.TES [OUT.ico] [--area WxH] [--sizes LIST | --classic]";
+constexpr std::string_view kUsage = "tes2ico ICON.TES [OUT.ico] [--area WxH] [--sizes LIST | --classic] [--force]";
+constexpr std::string_view kExtension = ".ico";
 
 const char* const kHelp[] = {
-    "Usage: tes2ico ICON.TES [OUT.ico] [--area WxH] [--sizes LIST | --classic]",
+    "Usage: tes2ico ICON.TES [OUT.ico] [--area WxH] [--sizes LIST | --classic] [--force]",
     "Writes a Tesserak icon file as a Windows icon file: first a 16-colour image of",
     "the icon's cells, as ico2tes and older programs read it, then 32-bit images",
     "with alpha of 16, 24, 32, 48 and 256 pixels (the 256 one PNG-compressed) in the",
@@ -26,18 +27,20 @@ const char* const kHelp[] = {
     "centred; the 16, 24 and 32 ones hold it reduced. The icon's back colour is",
     "transparent in every image.",
     "",
-    "  OUT.ico          the icon file to write; default: ICON with the extension .ico",
+    "  OUT.ico          the icon file to write; default: ICON with the extension .ico,",
+    "                   which must not exist yet",
     "  --area WxH       only the top-left W x H cells, each from 1 to 40 (default",
     "                   40x40), in every image",
     "  --sizes LIST     the sizes of the 32-bit images instead, each from 1 to 256,",
     "                   e.g. 16,32,256; the 16-colour image still comes first",
     "  --classic        the 16-colour image alone",
+    "  -f, --force      replace the file of the default name if there is one",
     "  --help           show this text",
     "  --version        show the version",
     "",
     "Exit codes: 0 written, 1 the icon file cannot be opened, 2 it is not a Tesserak",
-    "icon file or is damaged, 3 the Windows icon file cannot be written, 4 wrong",
-    "command line.",
+    "icon file or is damaged, 3 the Windows icon file cannot be written or the file",
+    "of the default name exists, 4 wrong command line.",
 };
 
 enum OptionCode { kArea = 256, kSizes, kClassic, kHelpOption, kVersion };
@@ -46,6 +49,7 @@ const struct option kLongOptions[] = {
     {"area", required_argument, nullptr, kArea},
     {"sizes", required_argument, nullptr, kSizes},
     {"classic", no_argument, nullptr, kClassic},
+    imageio::kForceOption,
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -70,7 +74,7 @@ std::optional<std::vector<int>> ParseSizes(std::string_view text) {
 }  // namespace
 
 std::variant<Options, std::string> ParseArguments(const std::vector<std::string>& args) {
-  const imageio::CommandLine line = imageio::ParseCommandLine(args, kLongOptions);
+  const imageio::CommandLine line = imageio::ParseCommandLine(args, "f", kLongOptions);
   if (!line.problem.empty()) return line.problem;
   Options options;
   bool sizesGiven = false, classic = false;
@@ -87,6 +91,8 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
       sizesGiven = true;
     } else if (code == kClassic) {
       classic = true;
+    } else if (code == 'f') {
+      options.force = true;
     } else if (code == kHelpOption) {
       options.help = true;
     } else if (code == kVersion) {
@@ -102,7 +108,7 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
   return options;
 }
 
-std::string DefaultOutputName(const std::string& input) { return imageio::WithExtension(input, ".ico"); }
+std::string DefaultOutputName(const std::string& input) { return imageio::ChooseOutputName("", input, kExtension).name; }
 
 int PaletteIndexOf(int colour) {
   const auto& map = converter::kDirectMapA;
@@ -147,10 +153,10 @@ int RunTes2ico(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (!icon.ok()) {
     return console.fail(imageio::kExitDamaged, options.input + " " + std::string(iconfile::ParseProblemText(icon.error)));
   }
-  const std::string output = options.output.empty() ? DefaultOutputName(options.input) : options.output;
+  const imageio::OutputName output = imageio::ChooseOutputName(options.output, options.input, kExtension);
   const auto file = EncodeIcon(icon.image, options.areaWidth, options.areaHeight, options.sizes);
-  if (!file) return console.fail(imageio::kExitCannotWrite, "cannot write " + output + ": libpng failed");
-  return console.writeOutput(output, options.input, *file, fileOps);
+  if (!file) return console.fail(imageio::kExitCannotWrite, "cannot write " + output.name + ": libpng failed");
+  return console.writeOutput(output, options.input, *file, fileOps, options.force);
 }
 
 }  // namespace tesserak::tes2ico

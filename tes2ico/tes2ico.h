@@ -24,6 +24,7 @@ struct Options {
   // The sides of the 32-bit images, ascending, after the 16-colour one;
   // none with --classic.
   std::vector<int> sizes = {16, 24, 32, 48, 256};
+  bool force = false;  // replace a file of the default name
   bool help = false;
   bool version = false;
 };
@@ -49,7 +50,8 @@ std::optional<std::vector<std::uint8_t>> EncodeIcon(const iconfile::IconImage& i
                                                     const std::vector<int>& sizes);
 
 // The run, with the arguments after the program name; returns the exit code.
-// Help and version go to out, every failure is one line on err.
+// Help and version go to out, and so does an icon written to /dev/stdout;
+// every failure is one line on err.
 int RunTes2ico(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                iconfile::FileOps& fileOps = iconfile::SystemFileOps());
 

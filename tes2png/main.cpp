@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "iconfile/safe_file.h"
 #include "tes2png/tes2png.h"
 
 int main(int argc, char** argv) {
+  tesserak::iconfile::IgnoreBrokenPipes();
   return tesserak::tes2png::RunTes2png(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }

@@ -19,26 +19,28 @@ namespace tesserak::tes2png {
 namespace {
 
 constexpr std::string_view kUsage =
-    "tes2png ICON.TES [OUT.png] [--scale N | --size N] [--transparent] [--area WxH]";
+    "tes2png ICON.TES [OUT.png] [--scale N | --size N] [--transparent] [--area WxH] [--force]";
 
 const char* const kHelp[] = {
-    "Usage: tes2png ICON.TES [OUT.png] [--scale N | --size N] [--transparent] [--area WxH]",
+    "Usage: tes2png ICON.TES [OUT.png] [--scale N | --size N] [--transparent] [--area WxH] [--force]",
     "Writes a Tesserak icon file as a PNG image in the editor's colours.",
     "",
     "  ICON.TES         the icon file; - reads it from standard input",
     "  OUT.png          the image to write, - for standard output; default: ICON with",
-    "                   the extension .png, or standard output when ICON is -",
+    "                   the extension .png, which must not exist yet, or standard",
+    "                   output when ICON is -",
     "  --scale N        draw each cell as N x N pixels, N from 1 to 64 (default 1)",
     "  --size N         the largest image that fits in N x N pixels, N from 1 to 4096,",
     "                   with the back colour transparent (for thumbnails)",
     "  --transparent    make the icon's back colour fully transparent",
     "  --area WxH       only the top-left W x H cells, each from 1 to 40 (default 40x40)",
+    "  -f, --force      replace the file of the default name if there is one",
     "  --help           show this text",
     "  --version        show the version",
     "",
     "Exit codes: 0 written, 1 the icon file cannot be opened, 2 it is not an icon",
-    "file or is damaged, 3 the image cannot be written or would be the icon file",
-    "itself, 4 wrong command line.",
+    "file or is damaged, 3 the image cannot be written, would be the icon file itself",
+    "or the file of the default name exists, 4 wrong command line.",
 };
 
 // A whole number in first..last written as plain decimal digits.
@@ -139,6 +141,8 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
       options.help = true;
     } else if (name == "--version" && !value) {
       options.version = true;
+    } else if ((name == "--force" || name == "-f") && !value) {
+      options.force = true;
     } else if (name == "--transparent" && !value) {
       options.render.transparent = true;
     } else if (name == "--scale" || name == "--size") {
@@ -265,10 +269,19 @@ int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ost
   const iconfile::ParseResult icon = iconfile::Parse(read.bytes);
   if (!icon.ok()) return Fail(err, kExitDamaged, inputName + " " + std::string(iconfile::ParseProblemText(icon.error)));
 
-  const std::string output = options.output.empty() ? DefaultOutputName(options.input) : options.output;
-  const bool toStandardOutput = output == kStandardStream;
-  const bool overInput = !toStandardOutput && (fromStandardInput ? iconfile::IsSameFile(standardInput, output)
-                                                                 : iconfile::IsSameFile(options.input, output));
+  // A name made from the input's replaces no file unless forced; a name of
+  // an open descriptor is written to that descriptor, as "-" is.
+  const bool derived = options.output.empty();
+  const std::string output = derived ? DefaultOutputName(options.input) : options.output;
+  const iconfile::OutputDescriptor descriptor =
+      output == kStandardStream ? iconfile::OutputDescriptor{} : iconfile::LookUpOutputDescriptor(output);
+  if (descriptor.kind == iconfile::OutputDescriptor::Kind::kForeign) {
+    return Fail(err, kExitCannotWrite, "cannot write " + output + ": " + std::string(iconfile::kProcLinkText));
+  }
+  const bool toStandardOutput =
+      output == kStandardStream || (descriptor.kind == iconfile::OutputDescriptor::Kind::kOurs && descriptor.fd == 1);
+  const bool overInput = output != kStandardStream && (fromStandardInput ? iconfile::IsSameFile(standardInput, output)
+                                                                         : iconfile::IsSameFile(options.input, output));
   if (overInput) {
     return Fail(err, kExitCannotWrite, "cannot write " + output + ": it is the icon file itself");
   }
@@ -280,7 +293,16 @@ int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ost
     out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     return FinishStandardOutput(out, err);
   }
-  const iconfile::WriteResult written = iconfile::WriteFileSafely(output, *png, fileOps);
+  if (descriptor.kind == iconfile::OutputDescriptor::Kind::kOurs) {
+    if (iconfile::WriteToDescriptor(descriptor.fd, *png)) return kExitWritten;
+    return Fail(err, kExitCannotWrite, "cannot write " + output + ": " + std::strerror(errno));
+  }
+  const bool keep = derived && !options.force;
+  const iconfile::WriteResult written = iconfile::WriteFileSafely(
+      output, *png, fileOps, keep ? iconfile::ExistingFile::kKeep : iconfile::ExistingFile::kReplace);
+  if (!written.ok && keep && written.error == EEXIST) {
+    return Fail(err, kExitCannotWrite, iconfile::DerivedNameExistsText(output));
+  }
   if (!written.ok) return Fail(err, kExitCannotWrite, "cannot write " + output + ": " + std::strerror(written.error));
   return kExitWritten;
 }

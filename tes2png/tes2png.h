@@ -41,6 +41,7 @@ struct Options {
   std::string input;   // "-": standard input
   std::string output;  // empty: see DefaultOutputName; "-": standard output
   RenderSettings render;
+  bool force = false;  // replace a file of the default name
   bool help = false;
   bool version = false;
 };
@@ -48,8 +49,8 @@ struct Options {
 // The options, or the one line that says what is wrong with them.
 std::variant<Options, std::string> ParseArguments(const std::vector<std::string>& args);
 
-// The name written when none is given: the input's with the extension .png;
-// standard output for standard input.
+// The name written when none is given: the input's with the extension .png,
+// which replaces no file unless forced; standard output for standard input.
 std::string DefaultOutputName(const std::string& input);
 
 struct PictureSize {
@@ -69,8 +70,9 @@ pngimage::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings
 pngimage::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const RenderSettings& settings);
 
 // The run, with the arguments after the program name; returns the exit code.
-// Help, version and an image written to "-" go to out, every failure is one
-// line on err; the input "-" is read from the descriptor standardInput.
+// Help, version and an image written to "-" or /dev/stdout go to out, every
+// failure is one line on err; the input "-" is read from the descriptor
+// standardInput.
 int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                iconfile::FileOps& fileOps = iconfile::SystemFileOps(), int standardInput = 0);
 

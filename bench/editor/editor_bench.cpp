@@ -5,59 +5,35 @@
 //       XTest at 230 moves/s, one grid cell further each; prints the time from
 //       each move reaching the backend to the first present showing its cell
 //       painted, and to the first present showing the pointer there or later
-//   editor_bench clicks [CLICKS]  the whole program body over the SDL backend,
-//       with CLICKS (default 100) isolated clicks on two colour swatches in
-//       turn, 200 ms apart; prints the time from each press reaching the
-//       backend to the first present showing its swatch picked
+//   editor_bench clicks [CLICKS [back|copies]]  the whole program body over the
+//       SDL backend, with CLICKS (default 100) isolated clicks on two colour
+//       swatches in turn, 200 ms apart; prints the time from each press
+//       reaching the backend to the first present showing its swatch picked.
+//       With "back", a cell is painted and the Back box pressed in first, so
+//       that every click gives the icon a new back colour; "copies" does the
+//       same with recovery copies kept (in a fresh folder), one written every
+//       second, and prints how many were
 //   editor_bench timing   wall times of the press animation of the QUIT button,
 //       a message box left alone, and the exit fade
 //   editor_bench startup  where the program body's start-up time goes, from
 //       main to its first full frame
 // Prints "name value unit" lines.
-#include <SDL.h>
-#include <time.h>
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "editor/editor.h"
 #include "editor/layout.h"
-#include "platform/sdl_backend.h"
 #include "toolkit/mouse.h"
 #include "toolkit/primitives.h"
-
-// After our headers: Xlib's macros (KeyPress, None, ...) would clash with them.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "bench/editor/probe.h"
 
 namespace {
 
 using namespace tesserak;
-using platform::Nanos;
-
-Nanos Monotonic() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<Nanos>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-void SleepUntil(Nanos t) {
-  timespec ts{static_cast<time_t>(t / 1'000'000'000), static_cast<long>(t % 1'000'000'000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-  }
-}
-
-double Ms(Nanos n) { return static_cast<double>(n) / 1e6; }
+using namespace tesserak::bench;
 
 // The drag's path: the centre pixel of one grid cell after another, along the
 // rows and back, so that every move lands in a cell not yet painted.
@@ -76,120 +52,6 @@ std::vector<Cell> DragPath(int events) {
   }
   return path;
 }
-
-// The SDL backend with timestamps: every mouse state as it is handed to the
-// mouse driver, and every present as it returns (the picture is then in the
-// X server: SDL syncs after sending it).
-class ProbeBackend : public platform::SdlBackend {
- public:
-  struct Delivery {
-    Nanos at;
-    platform::MouseState state;
-  };
-
-  bool open(std::string& error) override {
-    openStart = Monotonic();
-    if (!SdlBackend::open(error)) return false;
-    openEnd = Monotonic();
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(window(), &x, &y);
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window(), &w, &h);
-    const platform::Layout layout = platform::LayoutFor(w, h);
-    windowX.store(x + layout.offsetX);
-    windowY.store(y + layout.offsetY);
-    scale.store(layout.scale);
-    return true;
-  }
-
-  bool pumpEvents(platform::InputSink& sink) override {
-    // The backend reports into a driver of our own; each state it keeps is
-    // passed on to the program's driver and noted with the time.
-    platform::MouseDriver seen;
-    platform::InputSink mine{sink.keys, seen};
-    const bool delivered = SdlBackend::pumpEvents(mine);
-    const Nanos t = Monotonic();
-    while (seen.statesWaiting()) {
-      const platform::MouseState s = seen.query();
-      sink.mouse.report(s);
-      deliveries.push_back({t, s});
-    }
-    return delivered;
-  }
-
-  void present(const platform::Frame& frame) override {
-    const Nanos start = Monotonic();
-    SdlBackend::present(frame);
-    const Nanos end = Monotonic();
-    presentCpu += end - start;
-    ++presents;
-    if (presentSpans.size() < 4) presentSpans.push_back({start, end});
-    if (frame.pointerVisible) pointerShown.store(true);
-    if (onPresent) onPresent(frame, end);
-  }
-
-  Nanos openStart = 0, openEnd = 0;
-  std::vector<Delivery> deliveries;
-  std::function<void(const platform::Frame&, Nanos)> onPresent;
-  std::atomic<int> windowX{-1}, windowY{-1}, scale{0};
-  std::atomic<bool> pointerShown{false};
-  std::vector<std::pair<Nanos, Nanos>> presentSpans;  // the first presents: start, end
-  Nanos presentCpu = 0;
-  long presents = 0;
-};
-
-// Input sent through XTest from a connection of its own, in the editor's
-// screen coordinates, once the program's main loop shows the pointer.
-class XTestInput {
- public:
-  explicit XTestInput(ProbeBackend& backend) : d_(XOpenDisplay(nullptr)) {
-    if (!d_) return;
-    // Until the main loop shows the pointer, then a little more.
-    const Nanos giveUp = Monotonic() + 20'000'000'000;
-    while (!backend.pointerShown.load() && Monotonic() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ox_ = backend.windowX.load();
-    oy_ = backend.windowY.load();
-    s_ = backend.scale.load();
-  }
-  ~XTestInput() {
-    if (d_) XCloseDisplay(d_);
-  }
-  XTestInput(const XTestInput&) = delete;
-  XTestInput& operator=(const XTestInput&) = delete;
-
-  bool ok() const { return d_ != nullptr; }
-  void move(int x, int y) {
-    XTestFakeMotionEvent(d_, -1, ox_ + x * s_ + s_ / 2, oy_ + y * s_ + s_ / 2, 0);
-    XSync(d_, False);
-  }
-  void button(bool down) {
-    XTestFakeButtonEvent(d_, 1, down, 0);
-    XFlush(d_);
-  }
-  void click() {
-    XTestFakeButtonEvent(d_, 1, True, 0);
-    XTestFakeButtonEvent(d_, 1, False, 0);
-    XSync(d_, False);
-  }
-  void key(KeySym sym) {
-    const KeyCode code = XKeysymToKeycode(d_, sym);
-    XTestFakeKeyEvent(d_, code, True, 0);
-    XTestFakeKeyEvent(d_, code, False, 0);
-    XFlush(d_);
-  }
-  // Leave without saving: Esc, then No to the save question if one comes.
-  void leave() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    key(XK_Escape);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    key(XK_n);
-  }
-
- private:
-  Display* d_;
-  int ox_ = 0, oy_ = 0, s_ = 1;
-};
 
 // Sends the drag.
 class Driver {
@@ -231,21 +93,6 @@ class Driver {
   std::vector<Cell> path_;
   double rate_;
 };
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return NAN;
-  std::sort(v.begin(), v.end());
-  const double rank = p / 100.0 * static_cast<double>(v.size() - 1);
-  const auto lo = static_cast<std::size_t>(std::floor(rank));
-  const std::size_t hi = std::min(lo + 1, v.size() - 1);
-  return v[lo] + (v[hi] - v[lo]) * (rank - static_cast<double>(lo));
-}
-
-void PrintSpread(const char* name, const std::vector<double>& v) {
-  std::printf("%s_p50 %.2f ms\n", name, Percentile(v, 50));
-  std::printf("%s_p99 %.2f ms\n", name, Percentile(v, 99));
-  std::printf("%s_max %.2f ms\n", name, v.empty() ? NAN : *std::max_element(v.begin(), v.end()));
-}
 
 int Latency(int events, const char* tracePath) {
   auto owned = std::make_unique<ProbeBackend>();
@@ -340,98 +187,6 @@ int Latency(int events, const char* tracePath) {
   return missing == 0 ? 0 : 1;
 }
 
-// The swatches the clicks take in turn (top row), and how a present shows one
-// picked: its bevel's top edge turns from white to black.
-constexpr int kClickColours[2] = {1, 4};
-int SwatchLeft(int colour) { return 390 + 13 * colour; }
-constexpr int kSwatchTop = 307;
-
-// Clicks the two swatches in turn: each time the pointer goes to the swatch,
-// and 100 ms later, with nothing else happening, press and release are sent
-// together; the next click follows 200 ms after the one before.
-class ClickDriver {
- public:
-  ClickDriver(ProbeBackend& backend, int clicks) : backend_(backend), clicks_(clicks) {}
-
-  void operator()() {
-    XTestInput input(backend_);
-    if (!input.ok()) {
-      failed = true;
-      return;
-    }
-    const Nanos start = Monotonic();
-    for (int i = 0; i < clicks_; ++i) {
-      const Nanos at = start + static_cast<Nanos>(i) * 200'000'000;
-      SleepUntil(at);
-      input.move(SwatchLeft(kClickColours[i % 2]) + 5, kSwatchTop + 5);
-      SleepUntil(at + 100'000'000);
-      input.click();
-      sent.push_back(Monotonic());
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    input.leave();
-  }
-
-  std::vector<Nanos> sent;
-  bool failed = false;
-
- private:
-  ProbeBackend& backend_;
-  int clicks_;
-};
-
-int Clicks(int clicks) {
-  auto owned = std::make_unique<ProbeBackend>();
-  ProbeBackend& backend = *owned;
-  platform::Platform platform(std::move(owned));
-  editor::Editor editor(platform);
-
-  // Per click: when its press and its release reached the backend, and when a
-  // present first showed its swatch picked.
-  struct Track {
-    std::optional<Nanos> pressed, released, shown;
-  };
-  std::vector<Track> tracks(static_cast<std::size_t>(clicks));
-  std::size_t deliveriesSeen = 0, presses = 0;
-  std::uint16_t buttons = 0;
-  backend.onPresent = [&](const platform::Frame& frame, Nanos end) {
-    for (; deliveriesSeen < backend.deliveries.size(); ++deliveriesSeen) {
-      const auto& d = backend.deliveries[deliveriesSeen];
-      if (d.state.buttons && !buttons && presses < tracks.size()) tracks[presses++].pressed = d.at;
-      if (!d.state.buttons && buttons && presses > 0) tracks[presses - 1].released = d.at;
-      buttons = d.state.buttons;
-    }
-    for (std::size_t i = 0; i < presses; ++i) {
-      Track& t = tracks[i];
-      if (t.shown || (i > 0 && !tracks[i - 1].shown)) continue;
-      if (frame.screen.at(SwatchLeft(kClickColours[i % 2]) + 1, kSwatchTop) == 0) t.shown = end;
-    }
-  };
-
-  ClickDriver driver(backend, clicks);
-  std::thread drive(std::ref(driver));
-  const int rc = editor.Run({}, std::cerr, std::cin);
-  drive.join();
-  if (rc != 0 || driver.failed) {
-    std::cerr << "editor_bench: the editor did not run (exit code " << rc << ")\n";
-    return 1;
-  }
-  std::vector<double> fromPress, fromRelease, fromSent;
-  for (std::size_t i = 0; i < tracks.size(); ++i) {
-    const Track& t = tracks[i];
-    if (!t.pressed || !t.released || !t.shown || i >= driver.sent.size()) continue;
-    fromPress.push_back(Ms(*t.shown - *t.pressed));
-    fromRelease.push_back(Ms(*t.shown - *t.released));
-    fromSent.push_back(Ms(*t.shown - driver.sent[i]));
-  }
-  std::printf("clicks %d sent\n", clicks);
-  std::printf("clicks_measured %zu clicks\n", fromPress.size());
-  PrintSpread("click", fromPress);
-  PrintSpread("release_to_shown", fromRelease);
-  PrintSpread("sent_to_shown", fromSent);
-  return fromPress.size() == tracks.size() ? 0 : 1;
-}
-
 // Where start-up time goes inside the process: the program body runs until
 // its first full frame is presented, then Esc ends it.
 int Startup(Nanos mainAt) {
@@ -495,9 +250,11 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   XInitThreads();  // the drag is sent from a thread with its own connection
   if (mode == "latency") return Latency(argc > 2 ? std::max(2, std::stoi(argv[2])) : 600, argc > 3 ? argv[3] : nullptr);
-  if (mode == "clicks") return Clicks(argc > 2 ? std::max(1, std::stoi(argv[2])) : 100);
+  if (mode == "clicks") {
+    return Clicks(argc > 2 ? std::max(1, std::stoi(argv[2])) : 100, argc > 3 ? argv[3] : "");
+  }
   if (mode == "timing") return Timing();
   if (mode == "startup") return Startup(mainAt);
-  std::cerr << "usage: editor_bench latency [EVENTS [TRACE]] | clicks [CLICKS] | timing | startup\n";
+  std::cerr << "usage: editor_bench latency [EVENTS [TRACE]] | clicks [CLICKS [back|copies]] | timing | startup\n";
   return 2;
 }

@@ -3,7 +3,8 @@
 # the real SDL backend, and the converters', printed as one table:
 #   1. idle CPU of tesserak with its window open, 10 s
 #   2. CPU of tesserak while the pointer moves over the grid without a button,
-#      and while it paints with a drag, each 5 s at about 230 moves/s (xdotool)
+#      and while it paints with a drag, each 5 s at about 230 moves/s (xdotool);
+#      then its wake-ups while idle with the painting unsaved
 #   3. input-to-screen latency over a drag of 600 moves (editor_bench latency)
 #   4. wall times of the exit fade, a message box left alone and a press
 #      animation against their nominal durations (editor_bench timing, 3 runs)
@@ -29,6 +30,8 @@ probe=$build/bench/editor/startup_probe
 
 source "$root/scripts/lib/xsession.sh"
 editor_pid=""
+# Recovery copies in a folder of the run's own, away from the user's.
+export XDG_STATE_HOME=$work/state
 
 start_xvfb
 
@@ -73,6 +76,15 @@ xdotool mousemove --window "$win" 362 262
 sleep 0.2
 read -r paint paint_rate paint_s < <(timed_moves mousedown 1 "${moves[@]}" mouseup 1)
 sleep 0.3
+
+# 2c. Idle with the painting unsaved: its recovery copy is written within a
+#     second, how that went is looked at a second later, then nothing wakes
+#     the editor.
+sleep 3
+copies=$(compgen -G "$XDG_STATE_HOME/tesserak/icon-*.TES" | wc -l || true)
+timeout -s INT 5 strace -c -f -p "$editor_pid" -o "$work/idle_unsaved.strace" 2>/dev/null || true
+idle_wakeups=$(awk '$NF ~ /^(poll|ppoll|select|_newselect|pselect6|epoll_wait|epoll_pwait|epoll_pwait2|clock_nanosleep|nanosleep)$/ { n += $4 }
+  END { printf "%.1f", n / 5 }' "$work/idle_unsaved.strace")
 
 peak=$(awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$editor_pid/status")
 # Leave without saving: Esc, then No to the save question.
@@ -120,6 +132,7 @@ echo "|---|---|---|"
 echo "| 1. idle CPU of tesserak, window open, 10 s | <= 0.5% of one core | ${idle}% |"
 echo "| 2a. CPU while the pointer moves over the grid, no button (${motion_rate} moves/s, ${motion_s} s) | <= 5% | ${motion}% |"
 echo "| 2b. CPU while painting with a drag (${paint_rate} moves/s, ${paint_s} s) | <= 5% | ${paint}% |"
+echo "| 2c. wake-ups per idle second after the painting, unsaved (recovery copies kept: ${copies}), strace 5 s | 0 | ${idle_wakeups} |"
 echo "| 3a. move reaching the backend to the first present showing its cell painted, p50 / p99 / max ($(lat events_measured) of $(lat events) moves, $(lat drag_rate) moves/s) | p99 <= 16.7 ms | $(lat paint_p50) / $(lat paint_p99) / $(lat paint_max) ms |"
 echo "| 3b. the same from the move's sending (XTest), p50 / p99 / max | - | $(lat sent_to_paint_p50) / $(lat sent_to_paint_p99) / $(lat sent_to_paint_max) ms |"
 echo "| 4a. exit fade, 1,024 x delay(1): 1.024 s | +- 5% | $(timing exit_fade)s (worst $(worst exit_fade 1.024)%) |"

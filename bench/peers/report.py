@@ -123,6 +123,7 @@ def keyed(path):
 
 
 startup, latency, clicks = keyed(f"{results}/startup"), keyed(f"{results}/latency"), keyed(f"{results}/clicks")
+back, copies = keyed(f"{results}/clicks_back"), keyed(f"{results}/clicks_copies")
 converter = {}
 for line in open(f"{results}/converter"):
     place, *times = line.split()
@@ -156,6 +157,7 @@ goals = [
      latency["sent_to_paint_p99"] <= 16.7),
     (f"4b. isolated click sent (XTest) to its first present, p99 ({clicks['clicks_measured']:.0f} clicks)",
      "<= 2 ms", f"{clicks['sent_to_shown_p99']:.2f} ms", clicks["sent_to_shown_p99"] <= 2),
+
     ("5a. ico2tes against icotool -x, files on disk", "<= 0.75x",
      f"{converter['disk']['ico2tes'] / converter['disk']['icotool']:.2f}x "
      f"({converter['disk']['ico2tes']:.2f} ms / {converter['disk']['icotool']:.2f} ms)",
@@ -184,6 +186,12 @@ print(f"Also: move sent to present p50 / max {latency['sent_to_paint_p50']:.2f} 
       f"click sent to present p50 / max {clicks['sent_to_shown_p50']:.2f} / {clicks['sent_to_shown_max']:.2f} ms, "
       f"from the press reaching the backend p50 / p99 {clicks['click_p50']:.2f} / {clicks['click_p99']:.2f} ms; "
       f"window mapped in startup_probe's 10 starts {startup['mapped_median']:.1f} ms.")
+# The same clicks with and without recovery copies written meanwhile: a write
+# on the copies' own thread never holds up a click.
+print(f"Clicks that each give the icon a new back colour (the whole grid repainted), sent to present "
+      f"p50 / p99 / max: without recovery copies {back['sent_to_shown_p50']:.2f} / {back['sent_to_shown_p99']:.2f} / "
+      f"{back['sent_to_shown_max']:.2f} ms; with {copies['copies_written']:.0f} copies written meanwhile "
+      f"{copies['sent_to_shown_p50']:.2f} / {copies['sent_to_shown_p99']:.2f} / {copies['sent_to_shown_max']:.2f} ms.")
 
 # Where the system calls go: every run's summaries added up.
 for p in ["tesserak", "floor"]:

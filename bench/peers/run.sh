@@ -22,7 +22,8 @@
 # over the wall time, as a percentage of one core.
 # Then, for tesserak only: start-up to the first full frame (startup_probe, 10
 # starts), move to present and isolated click to present (editor_bench
-# latency and clicks), and ico2tes against icotool -x and /bin/true
+# latency and clicks; clicks that change the icon, without and with recovery
+# copies written meanwhile), and ico2tes against icotool -x and /bin/true
 # (bench/converter/run.sh). Prints the side-by-side table (medians, and the
 # ratios of tesserak to the floor and to the better peer), the spread of the
 # runs, the goals with pass or fail, and where tesserak's system calls go.
@@ -227,6 +228,10 @@ echo "  tesserak: first full frame, move and click to present, ico2tes" >&2
   1260,950,0000aa -- "$tesserak") >"$results/startup"
 (cd "$work/home/tesserak" && HOME=$PWD "$bench" latency 600) >"$results/latency"
 (cd "$work/home/tesserak" && HOME=$PWD "$bench" clicks 100) >"$results/clicks"
+# Clicks that each give the icon a new back colour, without and with recovery
+# copies being written meanwhile.
+(cd "$work/home/tesserak" && HOME=$PWD "$bench" clicks 100 back) >"$results/clicks_back"
+(cd "$work/home/tesserak" && HOME=$PWD "$bench" clicks 100 copies) >"$results/clicks_copies"
 FIGURES=$results/converter ROWS_ONLY=1 "$root/bench/converter/run.sh" "$build" >/dev/null
 elapsed=$((SECONDS - began))
 

@@ -2,20 +2,21 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <system_error>
-
-#include "codepage/codepage.h"
 
 namespace tesserak::iconfile {
 namespace {
@@ -50,12 +51,26 @@ std::string TempStem(const std::string& name) {
   return name.substr(0, cut);
 }
 
+// Whether the symbolic link at path is one of /proc's, whose text is no name
+// to write to: an open descriptor (pipe:[123], a file since deleted), a
+// process's folders.
+bool IsProcLink(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  struct statfs system {};
+  return ::statfs(folder.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
 // The file a write to path ends in: symbolic links followed to their target,
-// also when that target does not exist yet.
-std::filesystem::path FollowLinks(std::filesystem::path path, int& error) {
+// also when that target does not exist yet; or the link of /proc they lead
+// to, with procLink set.
+std::filesystem::path FollowLinks(std::filesystem::path path, int& error, bool& procLink) {
   for (int hops = 0;; ++hops) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    if (IsProcLink(path)) {
+      procLink = true;
+      return path;
+    }
     if (hops >= kMaxSymlinkHops) {
       error = ELOOP;
       return path;
@@ -72,160 +87,7 @@ std::filesystem::path FollowLinks(std::filesystem::path path, int& error) {
 
 WriteResult Failure(WriteStep step, int error) { return {false, step, error}; }
 
-// Reads fd to its end into result, at most limit + 1 bytes, starting with room
-// for expected. Each read waits for data first: a pipe opened without
-// blocking reads as ended until its writer comes.
-void ReadToEnd(int fd, std::size_t limit, std::size_t expected, ReadResult& result) {
-  std::vector<std::uint8_t>& bytes = result.bytes;
-  bytes.resize(std::min(limit, expected) + 1);
-  result.status = ReadStatus::kOk;
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == bytes.size()) {
-      if (filled > limit) break;
-      bytes.resize(std::min(limit + 1, filled * 2 + 4096));
-    }
-    struct pollfd ready {fd, POLLIN, 0};
-    if (::poll(&ready, 1, -1) < 0 && errno != EINTR) {
-      result.status = ReadStatus::kDamaged;
-      result.error = errno;
-      break;
-    }
-    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got < 0) {
-      result.status = ReadStatus::kDamaged;
-      result.error = errno;
-      break;
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  if (result.status == ReadStatus::kOk && filled > limit) {
-    result.status = ReadStatus::kDamaged;
-    result.error = EFBIG;
-  }
-  bytes.resize(result.status == ReadStatus::kOk ? filled : 0);
-}
-
 }  // namespace
-
-std::optional<std::filesystem::path> PathFromCp437(std::string_view name) {
-  if (name.empty()) return std::nullopt;
-  for (const char c : name) {
-    if (static_cast<unsigned char>(c) < 32) return std::nullopt;
-  }
-  return std::filesystem::path(codepage::Cp437ToUtf8(name));
-}
-
-ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit, PipeReading pipes) {
-  ReadResult result;
-  const auto classify = [&](const struct stat& info) {
-    if (S_ISDIR(info.st_mode)) {
-      result.error = EISDIR;
-      return ReadStatus::kCannotOpen;
-    }
-    if (S_ISFIFO(info.st_mode) && pipes == PipeReading::kRead) return ReadStatus::kOk;
-    if (!S_ISREG(info.st_mode)) return ReadStatus::kDamaged;
-    if (static_cast<std::uint64_t>(info.st_size) > limit) {
-      result.error = EFBIG;
-      return ReadStatus::kDamaged;
-    }
-    return ReadStatus::kOk;
-  };
-
-  // Look before opening, so that devices (and pipes, unless asked for) are
-  // never opened.
-  struct stat info {};
-  if (path.empty()) {
-    result.error = ENOENT;
-    return result;
-  }
-  if (::stat(path.c_str(), &info) != 0) {
-    result.error = errno;
-    return result;
-  }
-  result.status = classify(info);
-  if (result.status != ReadStatus::kOk) return result;
-
-  // Without blocking: opening a pipe would wait for a writer, a device may
-  // wait too.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    result.status = ReadStatus::kCannotOpen;
-    result.error = errno;
-    return result;
-  }
-  // The name may have been given to another file in between.
-  if (::fstat(fd, &info) != 0) {
-    result.status = ReadStatus::kDamaged;
-    result.error = errno;
-  } else {
-    result.status = classify(info);
-  }
-  if (result.status == ReadStatus::kOk) {
-    ReadToEnd(fd, limit, S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0, result);
-  }
-  ::close(fd);
-  return result;
-}
-
-ReadResult ReadStreamBounded(int fd, std::size_t limit) {
-  ReadResult result;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    result.error = errno;
-    return result;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    result.error = EISDIR;
-    return result;
-  }
-  ReadToEnd(fd, limit, S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0, result);
-  return result;
-}
-
-bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
-
-bool IsSameFile(int fd, const std::filesystem::path& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::fstat(fd, &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
-
-int FileOps::create(const std::filesystem::path& path, unsigned mode) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
-}
-int FileOps::openExisting(const std::filesystem::path& path) {
-  return ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-}
-long FileOps::read(int fd, std::uint8_t* data, std::size_t size) { return ::read(fd, data, size); }
-long FileOps::write(int fd, const std::uint8_t* data, std::size_t size) { return ::write(fd, data, size); }
-int FileOps::truncate(int fd) {
-  if (::ftruncate(fd, 0) != 0) return -1;
-  return ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : -1;
-}
-int FileOps::sync(int fd) { return ::fsync(fd); }
-int FileOps::close(int fd) { return ::close(fd); }
-int FileOps::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return ::rename(from.c_str(), to.c_str());
-}
-int FileOps::remove(const std::filesystem::path& path) { return ::unlink(path.c_str()); }
-int FileOps::chmod(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)); }
-int FileOps::chown(int fd, unsigned owner, unsigned group) {
-  return ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group));
-}
-
-FileOps& SystemFileOps() {
-  static FileOps ops;
-  return ops;
-}
 
 namespace {
 
@@ -354,6 +216,8 @@ WriteResult RewriteInPlace(const std::filesystem::path& target, std::span<const 
     ops.close(fd);
     return fail(step, error);
   };
+  // Another rewrite of the file waits for this one to end, and this for it.
+  if (ops.lock(fd) != 0) return failOpen(WriteStep::kLock, errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0) return failOpen(WriteStep::kOpen, errno);
   if (!S_ISREG(info.st_mode)) return failOpen(WriteStep::kOpen, EINVAL);
@@ -375,57 +239,43 @@ WriteResult RewriteInPlace(const std::filesystem::path& target, std::span<const 
   old.resize(filled);
 
   // A signal now would leave the file half written: it waits until the file
-  // is whole again, new or old.
+  // is whole again, new or old. The content goes over the old one and the
+  // file is cut to its length after that.
   const HeldSignals held;
-  const auto putBack = [&](WriteStep step) {
-    const int error = errno;
-    result.oldContentLost = ops.truncate(fd) != 0 || !WriteAll(ops, fd, old) || ops.sync(fd) != 0;
-    return failOpen(step, error);
+  WriteStep failed = WriteStep::kWrite;
+  const auto overwrite = [&](std::span<const std::uint8_t> content) {
+    failed = WriteStep::kWrite;
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(ops, fd, content)) return false;
+    failed = WriteStep::kTruncate;
+    if (ops.truncate(fd, content.size()) != 0) return false;
+    failed = WriteStep::kSync;
+    return ops.sync(fd) == 0;
   };
-  if (ops.truncate(fd) != 0) return putBack(WriteStep::kTruncate);
-  if (!WriteAll(ops, fd, data)) return putBack(WriteStep::kWrite);
-  if (ops.sync(fd) != 0) return putBack(WriteStep::kSync);
+  if (!overwrite(data)) {
+    const WriteStep step = failed;
+    const int error = errno;
+    result.oldContentLost = !overwrite(old);
+    return failOpen(step, error);
+  }
   // Synced: the new content is on the disk whatever close says.
   ops.close(fd);
   result.ok = true;
   return result;
 }
 
-}  // namespace
-
-WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const std::uint8_t> data, FileOps& ops) {
-  int error = 0;
-  const std::filesystem::path target = FollowLinks(path, error);
-  if (error != 0) return Failure(WriteStep::kCreate, error);
+// Writes data to a new temporary file beside target and renames it over the
+// target, giving it what the old file (when there is one) has: owner, group,
+// permission bits and extended attributes. Rewrites the old file in place
+// where a new one cannot have them.
+WriteResult ReplaceByRename(const std::filesystem::path& target, const struct stat* old,
+                            std::span<const std::uint8_t> data, FileOps& ops, ExistingFile existing) {
   const std::string name = target.filename().string();
-  if (name.empty() || name == "." || name == "..") return Failure(WriteStep::kCreate, EISDIR);
-
-  const std::filesystem::path dir = target.parent_path();
-  const std::filesystem::path dirName = dir.empty() ? std::filesystem::path(".") : dir;
-  unsigned mode = kNewFileMode;
-  struct stat info {};
-  const bool exists = ::stat(target.c_str(), &info) == 0;
-  if (exists) {
-    if (S_ISDIR(info.st_mode)) return Failure(WriteStep::kCreate, EISDIR);
-    if (!S_ISREG(info.st_mode)) return Failure(WriteStep::kCreate, EINVAL);
-    // A file that could not be opened for writing is not replaced either.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Failure(WriteStep::kCreate, errno);
-    mode = static_cast<unsigned>(info.st_mode) & 0777;
-    // A new file would cut the other links, or could not be made at all.
-    if (info.st_nlink > 1 || ::faccessat(AT_FDCWD, dirName.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-      return RewriteInPlace(target, data, ops);
-    }
-  }
-
+  const unsigned mode = old ? static_cast<unsigned>(old->st_mode) & 0777 : kNewFileMode;
   TempFileGuard guard;
   std::filesystem::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < kMaxTempNameTries; ++attempt) {
-    std::string tempName = ".";
-    tempName += TempStem(name);
-    tempName += ".tmp-";
-    tempName += UniqueSuffix();
-    temp = dir / tempName;
+    temp = target.parent_path() / ("." + TempStem(name) + ".tmp-" + UniqueSuffix());
     if (!TempFileGuard::fits(temp)) return Failure(WriteStep::kCreate, ENAMETOOLONG);
     const HeldSignals held;
     fd = ops.create(temp, mode);
@@ -449,14 +299,18 @@ WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const s
     return Failure(step, failure);
   };
 
-  if (exists) {
-    // Another owner or group cannot be given to a new file by this user: the
-    // old one is kept by rewriting it.
-    if (ops.chown(fd, info.st_uid, info.st_gid) != 0) {
+  if (old) {
+    // Another owner or group cannot be given to a new file by this user, nor
+    // every attribute: the old file keeps them by being rewritten.
+    if (ops.chown(fd, old->st_uid, old->st_gid) != 0) {
       abandon(WriteStep::kCreate, true);
       return RewriteInPlace(target, data, ops);
     }
     if (ops.chmod(fd, mode) != 0) return abandon(WriteStep::kCreate, true);
+    if (ops.copyAttributes(target, fd) != 0) {
+      abandon(WriteStep::kCreate, true);
+      return RewriteInPlace(target, data, ops);
+    }
   }
   if (!WriteAll(ops, fd, data) || guard.interrupted()) return abandon(WriteStep::kWrite, true);
   if (ops.sync(fd) != 0 || guard.interrupted()) return abandon(WriteStep::kSync, true);
@@ -464,10 +318,75 @@ WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const s
 
   const HeldSignals held;
   if (guard.interrupted()) return abandon(WriteStep::kRename, false);
-  if (ops.rename(temp, target) != 0) return abandon(WriteStep::kRename, false);
+  const int renamed = existing == ExistingFile::kKeep ? ops.renameNoReplace(temp, target) : ops.rename(temp, target);
+  if (renamed != 0) return abandon(WriteStep::kRename, false);
   TempFileGuard::gone();
   guard.restore();
   return {true, WriteStep::kCreate, 0};
 }
+
+}  // namespace
+
+WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const std::uint8_t> data, FileOps& ops,
+                            ExistingFile existing) {
+  // The signal handler's state is for one temporary file at a time.
+  static std::mutex writing;
+  const std::lock_guard oneAtATime(writing);
+  struct stat info {};
+  if (existing == ExistingFile::kKeep) {
+    // Nothing is followed: a link, even a dangling one, is a file of the name.
+    if (::lstat(path.c_str(), &info) == 0) return Failure(WriteStep::kCreate, S_ISDIR(info.st_mode) ? EISDIR : EEXIST);
+    if (errno != ENOENT) return Failure(WriteStep::kCreate, errno);
+  }
+  int error = 0;
+  bool procLink = false;
+  const std::filesystem::path target = existing == ExistingFile::kKeep ? path : FollowLinks(path, error, procLink);
+  if (procLink) return Failure(WriteStep::kCreate, EINVAL);
+  if (error != 0) return Failure(WriteStep::kCreate, error);
+  const std::string name = target.filename().string();
+  if (name.empty() || name == "." || name == "..") return Failure(WriteStep::kCreate, EISDIR);
+
+  const std::filesystem::path dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+  const bool exists = existing == ExistingFile::kReplace && ::stat(target.c_str(), &info) == 0;
+  if (exists) {
+    if (S_ISDIR(info.st_mode)) return Failure(WriteStep::kCreate, EISDIR);
+    if (!S_ISREG(info.st_mode)) return Failure(WriteStep::kCreate, EINVAL);
+    // A file that could not be opened for writing is not replaced either.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Failure(WriteStep::kCreate, errno);
+    // A new file would cut the other links, or could not be made at all.
+    if (info.st_nlink > 1 || ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      return RewriteInPlace(target, data, ops);
+    }
+  }
+  return ReplaceByRename(target, exists ? &info : nullptr, data, ops, existing);
+}
+
+OutputDescriptor LookUpOutputDescriptor(const std::filesystem::path& path) {
+  int error = 0;
+  bool procLink = false;
+  const std::filesystem::path link = FollowLinks(path, error, procLink);
+  if (!procLink) return {};
+  // This process's descriptors are the links of the folder /proc/self/fd,
+  // each named by its number.
+  const std::string name = link.filename().string();
+  const std::filesystem::path folder = link.parent_path().empty() ? std::filesystem::path(".") : link.parent_path();
+  int fd = -1;
+  const auto [end, failed] = std::from_chars(name.data(), name.data() + name.size(), fd);
+  struct stat in {};
+  struct stat ours {};
+  if (failed == std::errc{} && end == name.data() + name.size() && fd >= 0 && ::stat(folder.c_str(), &in) == 0 &&
+      ::stat("/proc/self/fd", &ours) == 0 && in.st_dev == ours.st_dev && in.st_ino == ours.st_ino) {
+    return {OutputDescriptor::Kind::kOurs, fd};
+  }
+  return {OutputDescriptor::Kind::kForeign, -1};
+}
+
+std::string DerivedNameExistsText(const std::string& name) {
+  return name + " exists; name it as the output, or use --force to replace it";
+}
+
+void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+bool WriteToDescriptor(int fd, std::span<const std::uint8_t> data) { return WriteAll(SystemFileOps(), fd, data); }
 
 }  // namespace tesserak::iconfile

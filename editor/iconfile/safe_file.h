@@ -1,6 +1,7 @@
 // Files by name: code page 437 names opened by their UTF-8 form, bounded
 // reading, and safe writing (a temporary file synced and renamed over the
-// target), with a seam for injecting failures.
+// target), with a seam for injecting failures; names that stand for open
+// descriptors.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,18 @@ enum class PipeReading {
 ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t limit,
                            PipeReading pipes = PipeReading::kRefuse);
 
+// A file opened as ReadFileBounded opens it, for the caller to read and to
+// close.
+struct OpenedFile {
+  ReadStatus status = ReadStatus::kCannotOpen;
+  int error = 0;            // as in ReadResult
+  int fd = -1;              // when kOk
+  bool regular = false;     // a regular file, not a named pipe
+  std::uint64_t size = 0;   // of a regular file, when opened
+};
+OpenedFile OpenFileBounded(const std::filesystem::path& path, std::size_t limit,
+                           PipeReading pipes = PipeReading::kRefuse);
+
 // Reads an open file, pipe or device to its end, waiting for data as needed,
 // but never more than limit + 1 bytes: more than limit is damaged.
 ReadResult ReadStreamBounded(int fd, std::size_t limit);
@@ -57,8 +70,8 @@ bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 bool IsSameFile(int fd, const std::filesystem::path& b);
 
 // The steps of a safe write, for reports and for injected failures. kOpen,
-// kRead and kTruncate belong to the rewrite in place only.
-enum class WriteStep { kCreate, kWrite, kSync, kClose, kRename, kOpen, kRead, kTruncate };
+// kLock, kRead and kTruncate belong to the rewrite in place only.
+enum class WriteStep { kCreate, kWrite, kSync, kClose, kRename, kOpen, kRead, kTruncate, kLock };
 
 // The system calls of a safe write. Tests override them to fail at any step.
 class FileOps {
@@ -68,22 +81,40 @@ class FileOps {
   virtual int create(const std::filesystem::path& path, unsigned mode);
   // The existing file, to be rewritten in place; fd or -1 (errno set).
   virtual int openExisting(const std::filesystem::path& path);
+  // An exclusive flock on an open file, waited for at most kLockWaitMilliseconds; 0
+  // or -1 (errno set, EWOULDBLOCK when it stayed taken).
+  virtual int lock(int fd);
   virtual long read(int fd, std::uint8_t* data, std::size_t size);
   virtual long write(int fd, const std::uint8_t* data, std::size_t size);
-  // Empties an open file and moves to its start.
-  virtual int truncate(int fd);
+  // Sets the length of an open file.
+  virtual int truncate(int fd, std::uint64_t length);
   virtual int sync(int fd);
   virtual int close(int fd);
   virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to);
+  // The same, but failing with EEXIST when to exists (also as a link).
+  virtual int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
   virtual int remove(const std::filesystem::path& path);
   // Sets the permission bits of an open file exactly (no umask).
   virtual int chmod(int fd, unsigned mode);
   virtual int chown(int fd, unsigned owner, unsigned group);
+  // Gives an open file the extended attributes of the file at from: its
+  // access ACL (or none), user.* and every other attribute this user can
+  // read. 0 or -1 (errno set).
+  virtual int copyAttributes(const std::filesystem::path& from, int to);
 };
 FileOps& SystemFileOps();
 
 // The largest old file a rewrite in place keeps in memory to put back.
 inline constexpr std::size_t kMaxRewrittenFileSize = 16 * 1024 * 1024;
+// How long a rewrite in place waits for another writer's lock on the file.
+inline constexpr int kLockWaitMilliseconds = 10000;
+
+// What a write does with a file that already has the name.
+enum class ExistingFile {
+  kReplace,  // it is replaced (a symbolic link is written through)
+  kKeep,     // it stays: the write fails with EEXIST (EISDIR for a folder),
+             // also for a link, or for a file that appears during the write
+};
 
 struct WriteResult {
   bool ok = false;
@@ -94,26 +125,56 @@ struct WriteResult {
 };
 
 // Writes data to a new temporary file beside the target, syncs it, gives it
-// the old file's owner, group and permission bits and renames it over the
-// target. Where that would change the file in other ways, the file is
-// rewritten in place instead: when the folder cannot take a new file, the file
-// has more than one link, or its owner or group cannot be given to the new
-// file. In place, the old content is read first (at most
-// kMaxRewrittenFileSize), the file is emptied, written and synced with
-// SIGINT, SIGTERM and SIGHUP held back, and on a failure the old content is
-// written back.
+// the old file's owner, group, permission bits, ACL and other extended
+// attributes and renames it over the target. Where that would change the
+// file in other ways, the file is rewritten in place instead: when the folder
+// cannot take a new file, the file has more than one link, or its owner,
+// group or attributes cannot be given to the new file. In place, the file is
+// locked (flock) against other rewrites, the old content is read first (at
+// most kMaxRewrittenFileSize), then the new content is written over it, the
+// file cut to its length and synced with SIGINT, SIGTERM and SIGHUP held
+// back; on a failure the old content is written back.
 //
-// A symbolic link is written through to its target. On any failure the old
-// file stays as it was and no temporary file is left. An existing target that
-// is not a regular file (a folder, a device) is never replaced: that fails at
-// kCreate.
+// A symbolic link is written through to its target, but never a link of
+// /proc such as /dev/stdout or /dev/fd/N, whose text names no file to replace
+// (EINVAL). On any failure the old file stays as it was and no temporary file
+// is left. An existing target that is not a regular file (a folder, a device)
+// is never replaced: that fails at kCreate.
 //
 // While the temporary file exists, SIGINT, SIGTERM and SIGHUP remove it, then
 // go to the handling they had before (a process that ignored them still
 // does): by default the process ends by the signal; when a handler of the
 // program's returns, the write fails with EINTR, with the old file and the
-// handlers as they were. Not reentrant: one write at a time.
+// handlers as they were. One write at a time: writes from several threads
+// take turns (the signals are best blocked in all threads but one).
 WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const std::uint8_t> data,
-                            FileOps& ops = SystemFileOps());
+                            FileOps& ops = SystemFileOps(), ExistingFile existing = ExistingFile::kReplace);
+
+// What an output name leads to when its last step is a link of /proc that
+// stands for an open descriptor: /dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N and links to them.
+struct OutputDescriptor {
+  enum class Kind {
+    kNone,     // an ordinary name
+    kOurs,     // one of this process's descriptors: fd
+    kForeign,  // any other link of /proc (another process's descriptor ...)
+  };
+  Kind kind = Kind::kNone;
+  int fd = -1;
+};
+OutputDescriptor LookUpOutputDescriptor(const std::filesystem::path& path);
+
+// The tools' words for an output they refuse: a name made from the input's
+// that a file has already, and a link of /proc other than one of their own
+// descriptors.
+std::string DerivedNameExistsText(const std::string& name);
+inline constexpr std::string_view kProcLinkText = "it is a link of /proc, not a file name";
+
+// From now on a write to a pipe whose reader has gone fails with EPIPE
+// instead of ending the process by SIGPIPE.
+void IgnoreBrokenPipes();
+
+// Writes all of data to an open descriptor; false with errno set.
+bool WriteToDescriptor(int fd, std::span<const std::uint8_t> data);
 
 }  // namespace tesserak::iconfile

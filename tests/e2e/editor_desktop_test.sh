@@ -8,16 +8,12 @@
 # Usage: editor_desktop_test.sh TESSERAK X11_PROBE TES_DUMP LAYOUT_DUMP ICON_DESIGN [SCREENSHOT.png]
 # With SCREENSHOT.png, the full-screen picture is also written there.
 set -euo pipefail
-editor=$1
-probe=$2
-dump=$3
-layout_dump=$4
 design=$5
 screenshot=${6:-}
 timeout_s=20
 
 test_name=editor_desktop_test
-source "$(dirname "$0")/editor_lib.sh"
+source "$(dirname "$0")/editor_lib.sh" "$@"
 
 start_xvfb 1366x768
 cd "$work"
@@ -101,7 +97,9 @@ shows $(centre cell_38_36) "${colours[7]}" || fail "the click below the line pai
 
 toggle_full_screen 640x480 0 0 640 480
 park
-xdotool key Escape  # loaded, then painted by hand: still saved, so no question
+xdotool key Escape  # loaded, then painted by hand: unsaved work, so it asks
+wait_for "the save question" shows $(inside save_icon_question 0 0) ffffff
+xdotool key n
 end_editor
 
 # TESSERAK_SCALE=whole: full screen at 1x, centred on black.

@@ -1,9 +1,16 @@
-# Sourced by the editor's window tests after they set editor (the program),
-# probe (x11_probe), layout_dump and test_name: the Xvfb session of
+# Sourced by the editor's window tests, with their arguments TESSERAK
+# X11_PROBE TES_DUMP LAYOUT_DUMP, after they set test_name: the Xvfb session of
 # scripts/lib/xsession.sh, the editor's named screen boxes and what every such
 # test does with the editor's window.
+editor=$1
+probe=$2
+dump=$3
+layout_dump=$4
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xsession.sh"
 editor_pid=""
+# Recovery copies in a state folder of the test's own: no other test's
+# editor, nor the user's, takes them or leaves any here.
+export XDG_STATE_HOME=$work/state
 win=""
 
 # The named boxes of the editor's layout: box[NAME]="x y w h", read once.

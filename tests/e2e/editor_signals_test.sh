@@ -6,14 +6,10 @@
 # changes writes the recovery file too.
 # Usage: editor_signals_test.sh TESSERAK X11_PROBE TES_DUMP LAYOUT_DUMP
 set -euo pipefail
-editor=$1
-probe=$2
-dump=$3
-layout_dump=$4
 timeout_s=20
 
 test_name=editor_signals_test
-source "$(dirname "$0")/editor_lib.sh"
+source "$(dirname "$0")/editor_lib.sh" "$@"
 
 black=000000
 # Starts the editor in a fresh folder NAME under $work.

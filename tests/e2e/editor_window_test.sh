@@ -6,14 +6,10 @@
 # question.
 # Usage: editor_window_test.sh TESSERAK X11_PROBE TES_DUMP LAYOUT_DUMP
 set -euo pipefail
-editor=$1
-probe=$2
-dump=$3
-layout_dump=$4
 timeout_s=20
 
 test_name=editor_window_test
-source "$(dirname "$0")/editor_lib.sh"
+source "$(dirname "$0")/editor_lib.sh" "$@"
 
 start_xvfb
 cd "$work"
@@ -101,4 +97,26 @@ for answer in No Yes; do
   end_editor
 done
 [[ "$("$dump" TAP.TES)" == $'back 7\n5 5 0' ]] || fail "the tapped Yes saved: $("$dump" TAP.TES | tr '\n' ' ')"
+
+# Started under a pointer that rests over the new window (at 2x, where the last
+# one was): the drawn pointer is where the real one is, and a click without a
+# move paints the cell under it.
+# The X server resets when its last client leaves, and the pointer goes back to
+# the middle of the screen: a client stays while the editor starts.
+read -r px py < <(centre cell_20_20)
+read -r rx ry < <(on_screen "$px" "$py")
+xdotool mousemove "$rx" "$ry" sleep 60 &
+holder=$!
+wait_for "the pointer over the place of the window" eval '[[ "$(xdotool getmouselocation)" == "x:$rx y:$ry "* ]]'
+start_editor
+kill "$holder"
+wait_for "the drawn pointer's tip under the real one" shows "$px" "$py" 000000
+shows $((px + 1)) $((py + 3)) ffffff || fail "the drawn pointer's fill is not beside its tip"
+xdotool mousedown 1
+xdotool mouseup 1
+wait_for "cell 20,20 painted by a click without a move" shows $(centre preview_20_20) 000000
+xdotool key Escape
+wait_for "the save question" shows $(inside save_icon_question 0 0) ffffff
+xdotool key n
+end_editor
 echo "editor_window_test: passed"

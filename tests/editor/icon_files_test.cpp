@@ -317,7 +317,7 @@ TEST(IconFiles, EscInTheInputLineNamesNoFile) {
   std::filesystem::current_path(cwd);
 }
 
-TEST(IconFiles, ClearReloadsAndPaintingKeepsTheSavedFlag) {
+TEST(IconFiles, ClearReloadsTheFileWhichCountsAsSaved) {
   TempDir dir;
   const std::string name = dir.name("c.tes");
   WriteBytes(name, IconFile(7, [](int x, int y) { return x == y ? 1 : 7; }));
@@ -326,7 +326,7 @@ TEST(IconFiles, ClearReloadsAndPaintingKeepsTheSavedFlag) {
   TypeLine(run.script(), name);
   Paint(run, 4, {{0, 5}}).call([&] {
     EXPECT_EQ(run.state().canvas.at(0, 5), 4);
-    EXPECT_TRUE(run.state().saved) << "painting by hand keeps the saved flag";
+    EXPECT_FALSE(run.state().saved) << "painting by hand is unsaved work";
   });
   run.script().click(kClear.x, kClear.y).wait(300).call([&] {
     EXPECT_EQ(run.state().canvas.at(0, 5), 7) << "Clear went back to the file";

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "iconfile/icon_codec.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/editor/recovery_fixture.h"
 
 namespace tesserak::testing {
 namespace {
@@ -13,92 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::HeadlessBackend;
 using platform::TerminateRequest;
-
-// 2026-03-04 05:06:07 UTC.
-constexpr std::time_t kWhen = 1772600767;
-constexpr const char* kName = "tesserak-recovered-20260304-050607.TES";
-
-struct Ended {
-  int code;
-};
-
-// Sets an environment variable (or unsets it, for nullptr) until the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    ::tzset();
-  }
-  ~ScopedEnv() {
-    old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_);
-    ::tzset();
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// Makes the folder the current one until the end of the scope.
-class ScopedCurrentFolder {
- public:
-  explicit ScopedCurrentFolder(const fs::path& folder) : old_(fs::current_path()) { fs::current_path(folder); }
-  ~ScopedCurrentFolder() { fs::current_path(old_); }
-
- private:
-  fs::path old_;
-};
-
-std::vector<std::string> FilesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// The editor in a folder of its own as the current one, with a home folder
-// of its own, in UTC, at a fixed wall-clock time.
-class RecoveryRun : public EditorRun {
- public:
-  RecoveryRun() : tz_("TZ", "UTC0"), home_("HOME", homeDir.path().c_str()), inFolder_(dir.path()) {
-    editor.endProcess = [](int code) { throw Ended{code}; };
-    editor.wallClock = [] { return kWhen; };
-  }
-  // Runs until the editor ends itself at once; the exit code it gave.
-  int runUntilEnded(const std::vector<std::string>& args = {}) {
-    try {
-      const int code = run(args);
-      ADD_FAILURE() << "the editor ended normally, exit code " << code;
-      return -1;
-    } catch (const Ended& e) {
-      return e.code;
-    }
-  }
-  // Paints cells (2, 3) and (39, 39) in red: unsaved changes.
-  HeadlessBackend& paint() { return Paint(*this, 4, {{2, 3}, {39, 39}}).wait(50); }
-  // The recovery file holds the painted cells on the grey background.
-  void expectPaintedIcon(const fs::path& file) {
-    const auto parsed = iconfile::Parse(ReadBytes(file.string()));
-    ASSERT_TRUE(parsed.ok()) << file;
-    EXPECT_EQ(parsed.image.backColour, 7);
-    for (int x = 0; x < 40; ++x)
-      for (int y = 0; y < 40; ++y) {
-        const bool painted = (x == 2 && y == 3) || (x == 39 && y == 39);
-        ASSERT_EQ(parsed.image.cells[x][y], painted ? 4 : 7) << x << "," << y;
-      }
-  }
-  std::string savedMessage(const fs::path& file) const {
-    return "tesserak: unsaved icon saved to " + file.string() + "\n";
-  }
-
-  TempDir dir, homeDir;
-
- private:
-  ScopedEnv tz_, home_;
-  ScopedCurrentFolder inFolder_;
-};
 
 // A request that arrives at the script's cursor.
 HeadlessBackend& Request(HeadlessBackend& s, const TerminateRequest& r) {
@@ -133,6 +47,13 @@ TEST(Recovery, NothingUnsavedEndsAtOnceWithoutAFile) {
       {"blank", [](RecoveryRun& run) { run.script().wait(100); }, {}},
       {"opened from the command line and not changed", [](RecoveryRun& run) { run.script().wait(100); },
        {"start.tes"}},
+      // The blank flag is cleared, but every cell holds the back colour.
+      {"a missing file from the command line", [](RecoveryRun& run) { run.script().wait(300).key(' ').wait(100); },
+       {"missing.tes"}},
+      {"painted back in the back colour", [](RecoveryRun& run) {
+         run.paint();
+         Paint(run, 7, {{2, 3}, {39, 39}});
+       }, {}},
       {"while the saving's message shows", [](RecoveryRun& run) {
          Command(run.paint(), layout::kSaveAsFrame);  // SAVE AS
          TypeLine(run.script(), "saved.tes").wait(100).call([&run] { EXPECT_TRUE(run.showsMessage("File Saved")); });
@@ -187,6 +108,26 @@ TEST(Recovery, TheRequestEndsEveryWait) {
     EXPECT_NEAR(run.host.nowMs(), at, 1.0);
     run.expectPaintedIcon(run.dir.path() / kName);
     EXPECT_EQ(run.console.str(), run.savedMessage(run.dir.path() / kName));
+  }
+}
+
+// Painting by hand after a load is unsaved work: the file as loaded, with the
+// painted cells.
+TEST(Recovery, PaintingAfterALoadIsRecovered) {
+  for (const bool fromCommandLine : {true, false}) {
+    SCOPED_TRACE(fromCommandLine ? "from the command line" : "by OPEN");
+    RecoveryRun run;
+    iconfile::IconCells blue{};
+    for (auto& column : blue) column.fill(1);
+    const std::string file = run.dir.name("blue.tes");
+    WriteBytes(file, iconfile::Serialize(7, blue));
+    if (!fromCommandLine) TypeLine(Command(run.script().wait(10), layout::kOpenFrame), file);
+    Paint(run, 4, {{2, 3}}).terminateSignal(SIGTERM);
+    EXPECT_EQ(run.runUntilEnded(fromCommandLine ? std::vector<std::string>{file} : std::vector<std::string>{}), 0);
+    const auto parsed = iconfile::Parse(ReadBytes(run.dir.name(kName)));
+    ASSERT_TRUE(parsed.ok());
+    blue[2][3] = 4;
+    EXPECT_EQ(parsed.image.cells, blue);
   }
 }
 

@@ -1,4 +1,5 @@
 // The save question asked on leaving with unsaved changes.
+#include "iconfile/icon_codec.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace tesserak::testing {
@@ -209,6 +210,82 @@ TEST(SaveQuestion, EscMarkerAsTheNameFailsTheSave) {
   run.script().key(' ').wait(100).key(27).wait(100).key('N');
   EXPECT_EQ(run.run(), 0);
   EXPECT_TRUE(run.state().fileName.empty());
+}
+
+// --- Painting after a load or a save is unsaved work
+
+enum class Leave { kEsc, kQuit, kCloseBox };
+
+// Leaves as the user would, and after the press animation looks for the
+// question: "Save Changes ?" (14 characters) or " Save Icon ?" (12), or none
+// (0). Answers No when it is up.
+HeadlessBackend& LeaveAndSeeAsked(EditorRun& run, Leave how, int& asked) {
+  auto& s = run.script();
+  if (how == Leave::kEsc) s.key(27).wait(100);
+  if (how == Leave::kQuit) Command(s, layout::kQuitFrame);
+  if (how == Leave::kCloseBox) ClickOn(s, layout::kCloseBox).wait(300);
+  return s.call([&run, &asked] {
+    asked = run.pixel(Dialog(14).x, 160) == 15 ? 14 : run.pixel(Dialog(12).x, 160) == 15 ? 12 : 0;
+    if (asked) run.host.platform().keys().push('N');
+  });
+}
+
+TEST(UnsavedWork, PaintingThatChangesTheIconAfterALoadOrASaveAsksOnLeaving) {
+  TempDir dir;
+  const std::string file = dir.name("blue.tes"), saved = dir.name("saved.tes");
+  iconfile::IconCells blue{};
+  for (auto& column : blue) column.fill(1);
+  const auto open = [&](EditorRun& run) { TypeLine(Command(run.script().wait(10), layout::kOpenFrame), file); };
+  struct Case {
+    const char* what;
+    std::function<void(EditorRun&)> script;
+    std::vector<std::string> args;
+    int asks;  // the question's length, 0 for none
+  };
+  const Case cases[] = {
+      {"opened, painted", [&](EditorRun& run) { open(run); Paint(run, 4, {{3, 3}}); }, {}, 14},
+      {"saved, painted",
+       [&](EditorRun& run) {
+         TypeLine(Command(Paint(run, 4, {{1, 1}}), layout::kSaveAsFrame), saved);
+         ExpectMessage(run, "File Saved");
+         Paint(run, 2, {{2, 2}});
+       },
+       {}, 14},
+      {"from the command line, painted", [](EditorRun& run) { Paint(run, 4, {{3, 3}}); }, {file}, 12},
+      {"opened, a new back colour",
+       [&](EditorRun& run) {
+         open(run);
+         run.script().click(kBack.x, kBack.y).click(SwatchX(2), SwatchY(2));
+       },
+       {}, 14},
+      {"opened, painted in the colour the cell has", [&](EditorRun& run) { open(run); Paint(run, 1, {{3, 3}}); }, {}, 0},
+      {"opened with the Back box pressed in, then Back and Front",
+       [&](EditorRun& run) {
+         run.script().click(kBack.x, kBack.y);
+         open(run);
+         run.script().click(kFront.x, kFront.y).click(kBack.x, kBack.y);
+       },
+       {}, 0},
+      {"opened, painted, reloaded by Clear",
+       [&](EditorRun& run) {
+         open(run);
+         Paint(run, 4, {{3, 3}}).click(kClear.x, kClear.y).wait(300);
+       },
+       {}, 0},
+  };
+  for (const Case& c : cases) {
+    for (const Leave how : {Leave::kEsc, Leave::kQuit, Leave::kCloseBox}) {
+      SCOPED_TRACE(std::string(c.what) + ", leaving by " +
+                   (how == Leave::kEsc ? "Esc" : how == Leave::kQuit ? "QUIT" : "the close box"));
+      WriteBytes(file, iconfile::Serialize(7, blue));
+      EditorRun run;
+      c.script(run);
+      int asked = -1;
+      LeaveAndSeeAsked(run, how, asked);
+      EXPECT_EQ(run.run(c.args), 0);
+      EXPECT_EQ(asked, c.asks);
+    }
+  }
 }
 
 }  // namespace

@@ -83,14 +83,20 @@ class MemoryFileOps : public iconfile::FileOps {
     bytes.insert(bytes.end(), data, data + size);
     return static_cast<long>(size);
   }
-  int truncate(int) override { return errno = EBADF, -1; }
+  int lock(int) override { return 0; }
+  int truncate(int, std::uint64_t) override { return errno = EBADF, -1; }
   int sync(int) override { return 0; }
   int close(int) override { return 0; }
   int chmod(int, unsigned) override { return 0; }
   int chown(int, unsigned, unsigned) override { return 0; }
+  int copyAttributes(const std::filesystem::path&, int) override { return 0; }
   int rename(const std::filesystem::path&, const std::filesystem::path& to) override {
     files[to] = pending_.at(kFakeFd).second;
     return 0;
+  }
+  int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (files.count(to) != 0) return errno = EEXIST, -1;
+    return rename(from, to);
   }
   int remove(const std::filesystem::path&) override { return 0; }
 

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tesserak::testing {
@@ -90,6 +95,67 @@ inline std::vector<std::uint8_t> MakeRgbaPng(int width, int height, const std::f
   layout.height = height;
   layout.samples = rgba;
   return MakePng(layout);
+}
+
+// A chunk as a PNG file holds it: its length (or the one given, for a chunk
+// that lies about it), type, data and checksum.
+inline std::vector<std::uint8_t> PngChunk(std::string_view type, const std::vector<std::uint8_t>& data,
+                                          std::optional<std::uint32_t> length = std::nullopt) {
+  const std::uint32_t told = length.value_or(static_cast<std::uint32_t>(data.size()));
+  std::vector<std::uint8_t> out;
+  out.reserve(12 + data.size());
+  for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(told >> shift));
+  for (const char c : type) out.push_back(static_cast<std::uint8_t>(c));
+  out.insert(out.end(), data.begin(), data.end());
+  uLong crc = ::crc32(0, reinterpret_cast<const Bytef*>(type.data()), static_cast<uInt>(type.size()));
+  crc = ::crc32(crc, data.data(), static_cast<uInt>(data.size()));
+  out.insert(out.end(), {std::uint8_t(crc >> 24), std::uint8_t(crc >> 16), std::uint8_t(crc >> 8), std::uint8_t(crc)});
+  return out;
+}
+
+// The signature and the header chunk of a PNG file.
+inline std::vector<std::uint8_t> PngStart(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
+                                          bool interlaced = false) {
+  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const std::vector<std::uint8_t> header = {
+      std::uint8_t(width >> 24),  std::uint8_t(width >> 16),  std::uint8_t(width >> 8),  std::uint8_t(width),
+      std::uint8_t(height >> 24), std::uint8_t(height >> 16), std::uint8_t(height >> 8), std::uint8_t(height),
+      std::uint8_t(bitDepth),     std::uint8_t(colourType),   0,                         0,
+      std::uint8_t(interlaced ? 1 : 0)};
+  const std::vector<std::uint8_t> chunk = PngChunk("IHDR", header);
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  return out;
+}
+
+// A picture too large to hold, written to a file row by row: fill gives each
+// row's bytes as the file stores them (before filtering).
+inline void WriteLargePng(const std::string& path, int width, int height, int bitDepth, int colourType, bool interlaced,
+                          const std::function<void(int y, std::vector<std::uint8_t>& row)>& fill) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) throw std::runtime_error("cannot write " + path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    throw std::runtime_error("libpng could not write " + path);
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth, colourType,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_write_info(png, info);
+  const int passes = interlaced ? png_set_interlace_handling(png) : 1;
+  std::vector<std::uint8_t> row(png_get_rowbytes(png, info));
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < height; ++y) {
+      fill(y, row);
+      png_write_row(png, row.data());
+    }
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
 }
 
 }  // namespace tesserak::testing

@@ -7,6 +7,8 @@ set -euo pipefail
 build=$1 prefix=$2
 . "$(dirname "$0")/lib.sh"
 stage_install "$build" "$prefix"
+stage=$(cd -P "$stage" && pwd)  # the editor's folders are told as the kernel knows them
+root=$stage$prefix
 
 exec_line=$(sed -n 's/^Exec=//p' "$root/share/applications/tesserak.desktop")
 [[ $exec_line == *' %f' && $exec_line != '"'* ]] || fail "unexpected Exec line: $exec_line"
@@ -51,6 +53,11 @@ expect "Red Plus.TES"                      "$files"                    "Red Plus
 expect "-dash folder/-x.tes"               "$files/-dash folder"       "./-x.tes"
 expect "-/b.tes"                           "$files/-"                  "b.tes"
 from=/
+# A folder through a link and "..": the kernel's meaning, not the text's.
+mkdir -p "$files/other/real"
+touch "$files/other/x.TES" "$files/x.TES"
+ln -s other/real "$files/link"
+expect "$files/link/../x.TES"              "$files/other"              "x.TES"
 # No file: the editor starts where the desktop started it, with no argument.
 got=$(open)
 [[ $got == "$(printf '/\n0')" ]] || fail "no file gave: $got"

@@ -281,4 +281,52 @@ TEST(FramePacer, AQueuedAnswerIsGivenWithoutWaitingAndOtherQueuedInputIsNoWork) 
   EXPECT_EQ(rig.keys.size(), 1u);
 }
 
+// The errand's due time ends the waits of polls, of delays and of a wait for
+// a key, once; an errand with nothing due leaves an idle program asleep
+// without a deadline.
+TEST(FramePacer, AnErrandIsCalledAtEveryPollAndItsDueTimeEndsTheWaits) {
+  struct Case {
+    const char* what;
+    std::function<void(PacerRig&)> wait;  // waits past the due time
+  };
+  const Case cases[] = {
+      {"polls", [](PacerRig& rig) { for (int i = 0; i < 50; ++i) rig.queryMouse(); }},
+      {"a delay", [](PacerRig& rig) { rig.pacer.delay(200); }},
+      {"a wait for a key",
+       [](PacerRig& rig) {
+         rig.backend.inputAt = rig.backend.clock + 200 * kMillisecond;
+         rig.pacer.waitForKey();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PacerRig rig;
+    const Nanos due = rig.backend.clock + 70 * kMillisecond;
+    std::vector<Nanos> calls;
+    rig.pacer.setErrand([&](Nanos now) -> std::optional<Nanos> {
+      calls.push_back(now);
+      if (now >= due) return std::nullopt;  // done
+      return due;
+    });
+    c.wait(rig);
+    ASSERT_GE(calls.size(), 2u);
+    // Called when it was due, not later, and never again with a deadline.
+    const auto done = std::find_if(calls.begin(), calls.end(), [&](Nanos t) { return t >= due; });
+    ASSERT_NE(done, calls.end());
+    EXPECT_LT(*done - due, kMillisecond);
+    const auto deadlines = std::count_if(rig.backend.waits.begin(), rig.backend.waits.end(),
+                                         [](Nanos w) { return w != TimedBackend::kForever; });
+    EXPECT_LE(deadlines, 2) << "the due time, and a delay's own end";
+  }
+  PacerRig idle;
+  int calls = 0;
+  idle.pacer.setErrand([&](Nanos) -> std::optional<Nanos> {
+    ++calls;
+    return std::nullopt;
+  });
+  for (int i = 0; i < 100; ++i) idle.queryMouse();
+  EXPECT_EQ(calls, 100);
+  EXPECT_TRUE(AllWithoutDeadline(idle.backend.waits));
+}
+
 }  // namespace

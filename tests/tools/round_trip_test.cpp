@@ -74,7 +74,7 @@ TEST(RoundTrip, Png2tesGivesBackTheIconFromEveryImageTes2icoWrites) {
           blocks ? tesserak::testing::BlockIcon(seed, back) : tesserak::testing::RandomIcon(seed, back);
       SCOPED_TRACE("seed " + std::to_string(seed) + (blocks ? ", blocks" : ", random"));
       WriteBytes(dir / "icon.TES", iconfile::Serialize(icon.backColour, icon.cells));
-      ASSERT_EQ(Tes2ico({dir / "icon.TES"}).code, 0);
+      ASSERT_EQ(Tes2ico({dir / "icon.TES", dir / "icon.ico"}).code, 0);
       for (int index = 0; index <= 6; ++index) {
         if (!blocks && index >= 2 && index <= 4) continue;  // reduced: see the block icons
         for (const bool giveBack : {true, false}) {

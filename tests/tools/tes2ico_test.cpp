@@ -139,7 +139,7 @@ TEST(Tes2ico, EachSizeHoldsTheIconAtTheLargestWholeScaleCentredOnTransparency) {
       SCOPED_TRACE("back " + std::to_string(back) + (blocks ? ", blocks" : ", random"));
       const iconfile::IconImage icon = blocks ? BlockIcon(back + 1u, back) : RandomIcon(back + 7u, back);
       WriteBytes(dir / "icon.TES", iconfile::Serialize(icon.backColour, icon.cells));
-      ASSERT_EQ(Tes2ico({dir / "icon.TES"}).code, 0);
+      ASSERT_EQ(Tes2ico({dir / "icon.TES", dir / "icon.ico"}).code, 0);
       const std::vector<std::uint8_t> file = ReadBytes(dir / "icon.ico");
       const auto images = ReadIcoImages(file);
       ASSERT_EQ(images.entries.size(), 6u);
@@ -278,7 +278,7 @@ TEST(Tes2ico, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
       {{d + "good.tes", d + "good.tes"}, 3, "cannot write " + d + "good.tes: it is the input file"},
       {{d + "good.tes", d + "link.ico"}, 3, "cannot write " + d + "link.ico: it is the input file"},
       {{d + "good.tes", d + "folder.tes"}, 3, "cannot write " + d + "folder.tes: "},
-      {{}, 4, "no icon file given (usage: tes2ico ICON.TES [OUT.ico] [--area WxH] [--sizes LIST | --classic])"},
+      {{}, 4, "no icon file given (usage: tes2ico ICON.TES [OUT.ico] [--area WxH] [--sizes LIST | --classic] [--force])"},
       {{"a.tes", "b.ico", "c.ico"}, 4, "too many file names, from 'c.ico' on"},
       {{"", "b.ico"}, 4, "the icon file name is empty"},
       {{"a.tes", "--area"}, 4, "--area needs a value"},

@@ -274,15 +274,6 @@ TEST(Tes2png, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(version.out.rfind("tes2png (Tesserak) ", 0), 0u) << version.out;
 }
 
-// Fails every write of data.
-class FailingWrites : public iconfile::FileOps {
- public:
-  long write(int, const std::uint8_t*, std::size_t) override {
-    errno = ENOSPC;
-    return -1;
-  }
-};
-
 TEST(Tes2png, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
   TempFolder dir;
   const auto good = iconfile::Serialize(7, PatternCells());
@@ -561,10 +552,6 @@ int Shell(const std::string& script) {
   const std::string command = std::string("T='") + TES2PNG_PATH + "'; " + script;
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-std::string TextOf(const std::string& path) {
-  const auto bytes = ReadBytes(path);
-  return {bytes.begin(), bytes.end()};
 }
 
 TEST(Tes2png, TheProgramReadsAndWritesPipes) {

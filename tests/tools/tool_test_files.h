@@ -1,5 +1,5 @@
-// What the tests of png2tes and tes2ico share: a temporary folder, whole
-// files, in-process runs and program runs, and file operations that fail.
+// What the tests of the tools share: a temporary folder, whole files,
+// in-process runs and program runs, and file operations that fail.
 #pragma once
 
 #include <sys/wait.h>
@@ -87,5 +87,10 @@ class FailingWrites : public iconfile::FileOps {
     return -1;
   }
 };
+
+inline std::string TextOf(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
 
 }  // namespace tesserak::testing

@@ -38,6 +38,7 @@ void FramePacer::stop() {
 }
 
 void FramePacer::poll(Asks what) {
+  runErrand();
   bool changed = delayedSincePoll_ || drawGeneration_ != polledDrawGeneration_;
   delayedSincePoll_ = false;
   polledDrawGeneration_ = drawGeneration_;
@@ -59,7 +60,10 @@ void FramePacer::poll(Asks what) {
 }
 
 void FramePacer::waitForKey() {
-  while (keys_.empty()) service();
+  while (keys_.empty()) {
+    runErrand();
+    service();
+  }
 }
 
 void FramePacer::delay(std::uint16_t milliseconds) {
@@ -75,6 +79,7 @@ void FramePacer::delay(std::uint16_t milliseconds) {
   lastDelayDeadline_ = deadline;
   // Input that comes meanwhile is taken in, for the program's next poll.
   for (;;) {
+    runErrand();
     pumpIfPending();
     // A delay already overdue (its chain fell behind a slow present) returns
     // at once: presenting again would put the chain further behind.
@@ -111,10 +116,17 @@ bool FramePacer::queuesChanged() {
   return changed;
 }
 
+void FramePacer::runErrand() {
+  if (errand_) errandDue_ = errand_(backend_.now());
+}
+
 std::optional<Nanos> FramePacer::wakeFor(std::optional<Nanos> deadline) const {
+  const auto earlier = [](std::optional<Nanos> a, std::optional<Nanos> b) {
+    return a && b ? std::optional<Nanos>(std::min(*a, *b)) : a ? a : b;
+  };
+  deadline = earlier(deadline, errandDue_);
   if (!presenting_ || !pictureChanged()) return deadline;
-  const Nanos due = lastPresent_ + backend_.refreshInterval();
-  return deadline ? std::min(*deadline, due) : due;
+  return earlier(deadline, lastPresent_ + backend_.refreshInterval());
 }
 
 bool FramePacer::pictureChanged() const {

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "platform/backend.h"
 #include "platform/dac.h"
@@ -21,6 +23,12 @@ namespace tesserak::platform {
 
 class FramePacer {
  public:
+  // The program's own work between its polls: called at every poll, every
+  // step of a delay and of a wait for a key, with the time. It returns when it
+  // must be called again (waits then end by that time), or none: it waits for
+  // the program's next poll, and an idle program sleeps without a deadline.
+  using Errand = std::function<std::optional<Nanos>(Nanos now)>;
+
   // The backend it paces, the picture it presents (the screen, its colours
   // and the mouse pointer) and where the backend's input goes.
   FramePacer(Backend& backend, Framebuffer& screen, const ColourDac& dac, KeyQueue& keys, MouseDriver& mouse);
@@ -42,8 +50,14 @@ class FramePacer {
   void delay(std::uint16_t milliseconds);
   // Presents now if anything changed, regardless of the refresh interval.
   void flush() { presentIfDue(true); }
+  // Replaces the errand (none: no errand).
+  void setErrand(Errand errand) {
+    errand_ = std::move(errand);
+    errandDue_.reset();
+  }
 
  private:
+  void runErrand();
   // Pumps the backend's events if it may hold some not yet pumped: at start,
   // after a wait that input ended, and once a refresh while the program is
   // busy. Whether input came.
@@ -83,6 +97,8 @@ class FramePacer {
   bool delayedSincePoll_ = false;
   Nanos lastDelayDeadline_ = 0;
   Nanos lastDelayReturn_ = 0;
+  Errand errand_;
+  std::optional<Nanos> errandDue_;
 };
 
 }  // namespace tesserak::platform

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/backend.h"
 #include "platform/dac.h"
@@ -100,6 +101,9 @@ class Platform {
 
   // Presents now if anything changed, regardless of the refresh interval.
   void flush() { pacer_.flush(); }
+  // The program's own work between its polls (see FramePacer::Errand); none
+  // to stop it.
+  void setErrand(FramePacer::Errand errand) { pacer_.setErrand(std::move(errand)); }
 
  private:
   void drew() { pacer_.drew(); }

@@ -290,8 +290,10 @@ bool SdlBackend::open(std::string& error) {
   pointerDrawn_ = false;
   shownScreen_ = nullptr;
   shownDac_ = nullptr;
-  // Nothing is drawn yet: the first present fills the new framebuffer once.
-  windowChanged();
+  // The layout is known before the first pump maps a position: SDL reports a
+  // pointer resting over the new window there. Nothing is drawn yet: the
+  // first present fills the new framebuffer once.
+  relayout();
   watchEndRequests();
   return true;
 }
@@ -425,7 +427,8 @@ bool SdlBackend::pumpEvents(InputSink& sink) {
             sink.keys.push(key::kEsc);
             delivered = true;
             break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED: windowChanged(); break;
+          // At once: positions later in this pump are in the new layout.
+          case SDL_WINDOWEVENT_SIZE_CHANGED: relayout(); break;
           case SDL_WINDOWEVENT_EXPOSED: exposed = true; break;
           case SDL_WINDOWEVENT_ENTER: pointerInWindow_ = true; break;
           case SDL_WINDOWEVENT_LEAVE: pointerInWindow_ = false; break;
@@ -552,6 +555,15 @@ void SdlBackend::windowChanged() {
   needsFullRedraw_ = true;
 }
 
+void SdlBackend::relayout() {
+  needsFullRedraw_ = true;
+  surface_ = SDL_GetWindowSurface(window_);
+  if (!surface_) return;
+  layout_ = chooseLayout();
+  if (layout_.sharp) sharp_.setLayout(layout_);
+  if (shownDac_) loadPalette(*shownDac_);
+}
+
 void SdlBackend::loadPalette(const ColourDac& dac) {
   if (!surface_) return;
   for (int c = 0; c < 16; ++c) {
@@ -673,13 +685,8 @@ void SdlBackend::fillBorder() {
 
 void SdlBackend::redrawAll() {
   if (!window_) return;
-  if (!surface_) {
-    surface_ = SDL_GetWindowSurface(window_);
-    if (!surface_) return;
-    layout_ = chooseLayout();
-    if (layout_.sharp) sharp_.setLayout(layout_);
-    if (shownDac_) loadPalette(*shownDac_);
-  }
+  if (!surface_) relayout();
+  if (!surface_) return;
   // Nothing shown yet: the first present draws the whole surface.
   if (!shownScreen_) return;
   needsFullRedraw_ = false;

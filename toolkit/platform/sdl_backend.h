@@ -87,7 +87,10 @@ class SdlBackend : public Backend {
   bool waitOnConnection(std::optional<Nanos> deadline);
   // Waits in SDL's own slices, where there is no connection to wait on.
   bool waitWithSdl(std::optional<Nanos> deadline);
+  // The window's size changed, or may have: its surface and layout are taken
+  // anew at the next redraw (windowChanged) or now (relayout).
   void windowChanged();
+  void relayout();
   // The title and icon onto a window just made.
   void decorateWindow();
   void applyTitle();

@@ -1,0 +1,36 @@
+// File operations for the safe writer that fail at one chosen step, or at
+// none until one is chosen.
+#pragma once
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+
+#include "iconfile/safe_file.h"
+
+namespace tesserak::testing {
+
+class FailingOps : public iconfile::FileOps {
+ public:
+  std::optional<iconfile::WriteStep> failAt;
+
+  int create(const std::filesystem::path& path, unsigned mode) override {
+    return fails(iconfile::WriteStep::kCreate, EACCES) ? -1 : FileOps::create(path, mode);
+  }
+  long write(int fd, const std::uint8_t* data, std::size_t size) override {
+    return fails(iconfile::WriteStep::kWrite, ENOSPC) ? -1 : FileOps::write(fd, data, size);
+  }
+  int sync(int fd) override { return fails(iconfile::WriteStep::kSync, EIO) ? -1 : FileOps::sync(fd); }
+  int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return fails(iconfile::WriteStep::kRename, EXDEV) ? -1 : FileOps::rename(from, to);
+  }
+
+ private:
+  bool fails(iconfile::WriteStep step, int error) const {
+    if (failAt != step) return false;
+    errno = error;
+    return true;
+  }
+};
+
+}  // namespace tesserak::testing
