@@ -4,7 +4,9 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#ifndef __EMSCRIPTEN__
 #include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +21,8 @@ namespace tesserak::iconfile {
 namespace {
 
 constexpr int kLockRetryMilliseconds = 5;
+
+#ifndef __EMSCRIPTEN__
 constexpr int kMaxAttributeTries = 5;
 constexpr const char* kAccessAcl = "system.posix_acl_access";
 
@@ -41,6 +45,7 @@ std::optional<std::vector<char>> Fill(const Call& call) {
   errno = ERANGE;
   return std::nullopt;
 }
+#endif
 
 }  // namespace
 
@@ -77,12 +82,23 @@ int FileOps::rename(const std::filesystem::path& from, const std::filesystem::pa
 }
 
 int FileOps::renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef __EMSCRIPTEN__
+  // The web page's file system has neither renameat2 nor hard links, and no
+  // other process writes to it: a name free now is still free at the rename.
+  struct stat taken {};
+  if (::lstat(to.c_str(), &taken) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::rename(from.c_str(), to.c_str());
+#else
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
   // A file system without it: a new hard link fails on an existing name too.
   if (::link(from.c_str(), to.c_str()) != 0) return -1;
   ::unlink(from.c_str());
   return 0;
+#endif
 }
 
 int FileOps::remove(const std::filesystem::path& path) { return ::unlink(path.c_str()); }
@@ -91,6 +107,10 @@ int FileOps::chown(int fd, unsigned owner, unsigned group) {
   return ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group));
 }
 
+#ifdef __EMSCRIPTEN__
+// The web page's file system has no extended attributes, so none to copy.
+int FileOps::copyAttributes(const std::filesystem::path&, int) { return 0; }
+#else
 int FileOps::copyAttributes(const std::filesystem::path& from, int to) {
   const char* const source = from.c_str();
   const auto names = Fill([&](char* buffer, std::size_t size) { return ::llistxattr(source, buffer, size); });
@@ -109,6 +129,7 @@ int FileOps::copyAttributes(const std::filesystem::path& from, int to) {
   if (!accessAcl && ::fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) return -1;
   return 0;
 }
+#endif
 
 FileOps& SystemFileOps() {
   static FileOps ops;

@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#if __has_include(<linux/magic.h>)
 #include <linux/magic.h>
+#else
+#define PROC_SUPER_MAGIC 0x9fa0  // the kernel's number for /proc (emscripten's headers lack it)
+#endif
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
