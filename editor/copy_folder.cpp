@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <random>
 
+#include "editor/background_store.h"
 #include "editor/recovered_file.h"
 
 namespace tesserak::editor {
@@ -174,5 +176,15 @@ void FolderCopyStore::remove() {
 }
 
 std::string FolderCopyStore::takeProblem() { return std::exchange(problem_, {}); }
+
+CopyPlace::Started FolderCopies::start(std::ostream& console, iconfile::FileOps& ops) {
+  if (const std::string problem = PrepareCopyFolder(folder_); !problem.empty()) {
+    console << "tesserak: no recovery copies: " << problem << "\n";
+    return {};
+  }
+  Started started{RecoverLeftCopies(folder_, console, ops), std::make_unique<FolderCopyStore>(folder_, ops)};
+  if (inBackground_) started.store = std::make_unique<BackgroundStore>(std::move(started.store));
+  return started;
+}
 
 }  // namespace tesserak::editor

@@ -49,6 +49,23 @@ class FolderCopyStore final : public CopyStore {
   std::string problem_;
 };
 
+// The copies in a folder: at start-up the folder is made (PrepareCopyFolder)
+// and its copies left are taken (RecoverLeftCopies); this editor's store is a
+// FolderCopyStore there, written on a thread of its own (BackgroundStore)
+// unless inBackground is false (tests that look at the copy at a virtual time
+// have it written at once).
+class FolderCopies final : public CopyPlace {
+ public:
+  explicit FolderCopies(std::filesystem::path folder, bool inBackground = true)
+      : folder_(std::move(folder)), inBackground_(inBackground) {}
+  Started start(std::ostream& console, iconfile::FileOps& ops) override;
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+  bool inBackground_;
+};
+
 // Takes the copies of the folder that no running editor holds: each is
 // written to a new recovered file (recovered_file.h) named by the time the
 // copy was written and named on the console, and removed once that file is

@@ -1,15 +1,20 @@
 // The recovery copy: while the icon has unsaved work, a copy of it is kept
 // where a later start finds it, should this editor not end normally. This is
 // when the copy is written and removed; where it is kept is a store's part (a
-// file here; another store may serve elsewhere).
+// file in the state folder on the desktop, copy_folder.h; the page's database
+// in the browser).
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "iconfile/safe_file.h"
 #include "platform/backend.h"
 
 namespace tesserak::editor {
@@ -29,6 +34,20 @@ class CopyStore {
   // What went wrong since the last call, as a line for the console; empty
   // when nothing did.
   virtual std::string takeProblem() { return {}; }
+};
+
+// Where the copies are kept. At start-up the copies that editors which did
+// not end normally left there are taken, and this editor's store is made.
+class CopyPlace {
+ public:
+  struct Started {
+    // The recovered files the copies left became, oldest copy first.
+    std::vector<std::filesystem::path> recovered;
+    // This editor's store; none when no copy can be kept (said on the console).
+    std::unique_ptr<CopyStore> store;
+  };
+  virtual ~CopyPlace() = default;
+  virtual Started start(std::ostream& console, iconfile::FileOps& ops) = 0;
 };
 
 class RecoveryCopy {

@@ -89,13 +89,13 @@ class Editor {
   std::function<void(int exitCode)> endProcess = [](int exitCode) { std::_Exit(exitCode); };
   // The time that names a recovery file.
   std::function<std::time_t()> wallClock = [] { return std::time(nullptr); };
-  // Where the recovery copy of unsaved work is kept, and where Run looks for
-  // the copies of editors that did not end normally (copy_folder.h); none:
-  // no copies.
-  std::optional<std::filesystem::path> copyFolder;
-  // Whether copies are written on a thread of their own. Tests that look at
-  // the copy at a virtual time write it at once instead.
-  bool copiesInBackground = true;
+  // Where the recovery copy of unsaved work is kept, and where Run takes the
+  // copies of editors that did not end normally (copy_policy.h; the state
+  // folder: copy_folder.h); none: no copies.
+  std::unique_ptr<CopyPlace> copyPlace;
+  // Told, at the first poll after it changes, whether the icon has unsaved
+  // changes (leaving would ask about them); false once the editor is leaving.
+  std::function<void(bool unsaved)> onUnsavedChanges;
 
   // --- Start-up, screen layout and main loop
   void PollMouse();
@@ -187,14 +187,16 @@ class Editor {
   iconfile::WriteResult WriteIconFile(const std::filesystem::path& path) const;
   // Writes a recovery file and says where, or why not; whether it was written.
   bool RecoverIcon();
+  // Whether the icon is neither blank nor saved: leaving asks about it.
+  bool HasUnsavedChanges() const { return !state.blank && !state.saved; }
   // Whether the icon has unsaved work that is not all back colour: what a
   // recovery copy or file keeps.
   bool HasWorkToRecover() const;
-  // The recovery copy: the folder made, the copies left there taken (the
-  // recovered files, oldest first) and this editor's copy tended from then
-  // on, at every poll; ended, which removes it.
+  // The recovery copy: the copies left in its place taken (the recovered
+  // files, oldest first) and this editor's copy, with onUnsavedChanges,
+  // tended from then on at every poll; ended, which removes the copy.
   std::vector<std::filesystem::path> StartRecoveryCopies();
-  std::optional<platform::Nanos> TendRecoveryCopy(platform::Nanos now);
+  std::optional<platform::Nanos> TendUnsavedWork(platform::Nanos now);
   void EndRecoveryCopy();
 
   platform::Platform& p_;
@@ -213,6 +215,7 @@ class Editor {
     friend bool operator==(const CopyStamp&, const CopyStamp&) = default;
   };
   std::optional<CopyStamp> copyStamp_;  // what the copy's tending last saw
+  bool toldUnsaved_ = false;            // what onUnsavedChanges was last told
   std::unique_ptr<CopyStore> copyStore_;
   std::unique_ptr<RecoveryCopy> copy_;
   std::string copyProblem_;             // the last problem told

@@ -13,6 +13,6 @@ int main(int argc, char** argv) {
   backend->setIcon({kAppIconSide, kAppIconSide, kAppIconRgba});
   platform::Platform platform(std::move(backend));
   editor::Editor editor(platform);
-  editor.copyFolder = editor::DefaultCopyFolder();
+  if (auto folder = editor::DefaultCopyFolder()) editor.copyPlace = std::make_unique<editor::FolderCopies>(*folder);
   return editor.Run(std::vector<std::string>(argv + 1, argv + argc), std::cerr, std::cin);
 }

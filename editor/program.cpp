@@ -119,7 +119,7 @@ void Editor::MainLoop() {
       if (p_.keyWaiting()) p_.readKey();
       state.lastKey = 1;
     }
-    if (!state.blank && !state.saved && state.lastKey == 27) {
+    if (HasUnsavedChanges() && state.lastKey == 27) {
       ConfirmSave(state.fileName.empty() ? kSaveIconQuestion : kSaveChangesQuestion);
     }
     if (state.lastKey == 27) return;

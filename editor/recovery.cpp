@@ -1,12 +1,10 @@
 // No work lost: while the icon has unsaved work, a recovery copy of it is
-// kept (copy_policy.h, copy_folder.h), and the copies that editors which did
-// not end normally left are taken at start-up; ending at once on a
+// kept (copy_policy.h), and the copies that editors which did not end
+// normally left are taken at start-up; ending at once on a
 // termination signal or a lost display writes the icon to a new recovery
 // file first (recovered_file.h).
 #include <ostream>
 
-#include "editor/background_store.h"
-#include "editor/copy_folder.h"
 #include "editor/editor.h"
 #include "editor/recovered_file.h"
 
@@ -51,7 +49,7 @@ bool Editor::RecoverIcon() {
 }
 
 bool Editor::HasWorkToRecover() const {
-  if (leaving_ || state.blank || state.saved) return false;
+  if (leaving_ || !HasUnsavedChanges()) return false;
   // An icon of nothing but the back colour holds nothing to recover.
   for (int x = 0; x <= kIconLast; ++x) {
     for (int y = 0; y <= kIconLast; ++y) {
@@ -65,30 +63,30 @@ std::vector<fs::path> Editor::StartRecoveryCopies() {
   p_.setErrand(nullptr);
   copy_.reset();
   copyStore_.reset();
-  if (!copyFolder) return {};
-  if (const std::string problem = PrepareCopyFolder(*copyFolder); !problem.empty()) {
-    *console_ << "tesserak: no recovery copies: " << problem << "\n";
-    return {};
-  }
-  std::vector<fs::path> recovered = RecoverLeftCopies(*copyFolder, *console_, *fileOps);
-  auto store = std::make_unique<FolderCopyStore>(*copyFolder, *fileOps);
-  if (copiesInBackground) {
-    copyStore_ = std::make_unique<BackgroundStore>(std::move(store));
-  } else {
-    copyStore_ = std::move(store);
-  }
-  copy_ = std::make_unique<RecoveryCopy>(*copyStore_, [this] { return IconFile(); });
   copyStamp_.reset();
-  p_.setErrand([this](platform::Nanos now) { return TendRecoveryCopy(now); });
+  toldUnsaved_ = false;
+  std::vector<fs::path> recovered;
+  if (copyPlace) {
+    CopyPlace::Started started = copyPlace->start(*console_, *fileOps);
+    recovered = std::move(started.recovered);
+    copyStore_ = std::move(started.store);
+  }
+  if (copyStore_) copy_ = std::make_unique<RecoveryCopy>(*copyStore_, [this] { return IconFile(); });
+  if (copy_ || onUnsavedChanges) p_.setErrand([this](platform::Nanos now) { return TendUnsavedWork(now); });
   return recovered;
 }
 
-std::optional<platform::Nanos> Editor::TendRecoveryCopy(platform::Nanos now) {
+std::optional<platform::Nanos> Editor::TendUnsavedWork(platform::Nanos now) {
   const CopyStamp stamp{cellWrites_, state.backColour, state.saved, state.blank, leaving_};
   if (stamp != copyStamp_) {
     copyStamp_ = stamp;
-    copy_->changed(now, HasWorkToRecover());
+    if (copy_) copy_->changed(now, HasWorkToRecover());
+    if (const bool unsaved = !leaving_ && HasUnsavedChanges(); onUnsavedChanges && unsaved != toldUnsaved_) {
+      toldUnsaved_ = unsaved;
+      onUnsavedChanges(unsaved);
+    }
   }
+  if (!copy_) return std::nullopt;
   std::optional<platform::Nanos> due = copy_->tick(now);
   if (std::string problem = copyStore_->takeProblem(); !problem.empty()) {
     copy_->failed(now);
@@ -101,11 +99,10 @@ std::optional<platform::Nanos> Editor::TendRecoveryCopy(platform::Nanos now) {
 }
 
 void Editor::EndRecoveryCopy() {
-  if (!copy_) return;
-  TendRecoveryCopy(p_.now());  // leaving: the copy goes
+  TendUnsavedWork(p_.now());  // leaving: the copy goes, and the changes are decided
   p_.setErrand(nullptr);
   copy_.reset();
-  copyStore_.reset();  // its thread ends
+  copyStore_.reset();  // a thread that writes copies ends
 }
 
 }  // namespace tesserak::editor

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "editor/copy_folder.h"
 #include "editor/editor.h"
 #include "editor/layout.h"
 #include "bench/editor/probe.h"
@@ -89,7 +90,7 @@ int Clicks(int clicks, const std::string& workload) {
     char folder[] = "/tmp/editor-bench-XXXXXX";
     if (!::mkdtemp(folder)) return 1;
     copyFolder = folder;
-    editor.copyFolder = copyFolder / "tesserak";
+    editor.copyPlace = std::make_unique<editor::FolderCopies>(copyFolder / "tesserak");
     editor.fileOps = &counter;
   }
 

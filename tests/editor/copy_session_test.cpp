@@ -22,7 +22,8 @@ class CopyClock : public iconfile::FileOps {
  public:
   CopyClock(EditorRun& run) : run_(run) {}
   int rename(const fs::path& from, const fs::path& to) override {
-    if (run_.editor.copyFolder && to.parent_path() == *run_.editor.copyFolder) written.push_back(run_.host.nowMs());
+    const fs::path* folder = CopyFolderOf(run_.editor);
+    if (folder && to.parent_path() == *folder) written.push_back(run_.host.nowMs());
     return FileOps::rename(from, to);
   }
   std::vector<double> written;
@@ -35,7 +36,7 @@ class CopyClock : public iconfile::FileOps {
 void ExpectCopy(const editor::Editor& editor, const std::vector<std::uint8_t>& icon) {
   const std::vector<std::string> copies = CopiesOf(editor);
   ASSERT_EQ(copies.size(), 1u) << ::testing::PrintToString(copies);
-  EXPECT_EQ(ReadBytes((*editor.copyFolder / copies[0]).string()), icon);
+  EXPECT_EQ(ReadBytes((*CopyFolderOf(editor) / copies[0]).string()), icon);
 }
 
 TEST(CopySession, WrittenASecondAfterAChangeAtMostOnceASecondAndNeverWhileIdle) {
@@ -147,7 +148,7 @@ TEST(CopySession, EndingAtOnceRemovesTheCopyOnceTheRecoveryFileIsWrittenElseBrin
   // copy holds the icon of the moment, for the next start.
   RecoveryRun run;
   run.keepCopies();
-  OnlyCopies ops(*run.editor.copyFolder);
+  OnlyCopies ops(*CopyFolderOf(run.editor));
   run.editor.fileOps = &ops;
   run.paint().wait(1100);
   Paint(run, 4, {{5, 5}}).terminateSignal(SIGTERM);
@@ -195,7 +196,7 @@ void LeaveCopies(const fs::path& folder, std::initializer_list<std::pair<std::ve
 TEST(CopySession, AStartWithoutAFileOpensTheNewestIconRecoveredAsIfNamed) {
   RecoveryRun run;
   run.keepCopies();
-  LeaveCopies(*run.editor.copyFolder, {{RedIcon({{1, 1}}), kWhen + 60}, {RedIcon({{2, 2}}), kWhen}});
+  LeaveCopies(*CopyFolderOf(run.editor), {{RedIcon({{1, 1}}), kWhen + 60}, {RedIcon({{2, 2}}), kWhen}});
   const std::string newest = "tesserak-recovered-20260304-050707.TES";
   run.script().wait(100).call([&] {
     EXPECT_EQ(run.state().canvas.at(1, 1), 4);
@@ -216,7 +217,7 @@ TEST(CopySession, AStartWithoutAFileOpensTheNewestIconRecoveredAsIfNamed) {
 TEST(CopySession, AStartWithAFileOpensItAndOnlyWritesTheRecoveredOnesOut) {
   RecoveryRun run;
   run.keepCopies();
-  LeaveCopies(*run.editor.copyFolder, {{RedIcon({{1, 1}}), kWhen}});
+  LeaveCopies(*CopyFolderOf(run.editor), {{RedIcon({{1, 1}}), kWhen}});
   WriteBytes(run.dir.name("mine.tes"), RedIcon({{3, 3}}));
   run.script().wait(100).call([&] {
     EXPECT_EQ(run.state().canvas.at(3, 3), 4);
@@ -257,8 +258,7 @@ TEST(CopySession, ARunningEditorsCopyIsNotTaken) {
   if (child == 0) {
     ScopedCurrentFolder inTheirs(theirs.path());
     EditorRun other;
-    other.editor.copyFolder = folder;
-    other.editor.copiesInBackground = false;
+    other.editor.copyPlace = std::make_unique<editor::FolderCopies>(folder, false);
     Paint(other, 4, {{1, 1}}).wait(1200).call([&] {
       char byte = 1;
       if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(3);
@@ -272,8 +272,7 @@ TEST(CopySession, ARunningEditorsCopyIsNotTaken) {
   ASSERT_EQ(theirCopy.size(), 1u);
   {
     RecoveryRun run;
-    run.editor.copyFolder = folder;
-    run.editor.copiesInBackground = false;
+    run.editor.copyPlace = std::make_unique<editor::FolderCopies>(folder, false);
     run.script().wait(100).key(27);
     EXPECT_EQ(run.run(), 0);
     EXPECT_EQ(run.console.str(), "");

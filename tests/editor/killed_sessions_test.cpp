@@ -113,8 +113,7 @@ std::vector<std::vector<std::uint8_t>> KillAndRecover(unsigned seed, Nanos killA
   const fs::path folder = state.path() / "tesserak";
   const int status = RunInChild([&] {
     EditorRun run;
-    run.editor.copyFolder = folder;
-    run.editor.copiesInBackground = inBackground;
+    run.editor.copyPlace = std::make_unique<editor::FolderCopies>(folder, inBackground);
     Session(run.script(), killAt, Kill).edits(seed, kEdits);
     run.run();
     return 98;  // the kill was not reached

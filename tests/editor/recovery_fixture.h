@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "editor/copy_folder.h"
 #include "iconfile/icon_codec.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/support/child_process.h"
@@ -82,8 +83,7 @@ class RecoveryRun : public EditorRun {
   // Keeps recovery copies in a state folder of its own, each written at the
   // virtual time it is due.
   void keepCopies() {
-    editor.copyFolder = stateDir.path() / "tesserak";
-    editor.copiesInBackground = false;
+    editor.copyPlace = std::make_unique<editor::FolderCopies>(stateDir.path() / "tesserak", false);
   }
   // Paints cells (2, 3) and (39, 39) in red: unsaved changes.
   platform::HeadlessBackend& paint() { return Paint(*this, 4, {{2, 3}, {39, 39}}).wait(50); }
@@ -118,9 +118,16 @@ inline std::vector<std::uint8_t> RedIcon(std::initializer_list<std::pair<int, in
   return iconfile::Serialize(7, cells);
 }
 
+// The editor's folder of recovery copies, if it keeps them in one.
+inline const fs::path* CopyFolderOf(const editor::Editor& editor) {
+  const auto* folder = dynamic_cast<const editor::FolderCopies*>(editor.copyPlace.get());
+  return folder ? &folder->folder() : nullptr;
+}
+
 // The files of the editor's recovery copies (in its state folder).
 inline std::vector<std::string> CopiesOf(const editor::Editor& editor) {
-  return editor.copyFolder ? FilesIn(*editor.copyFolder) : std::vector<std::string>{};
+  const fs::path* folder = CopyFolderOf(editor);
+  return folder ? FilesIn(*folder) : std::vector<std::string>{};
 }
 
 }  // namespace tesserak::testing
