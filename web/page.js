@@ -7,11 +7,10 @@ const KEPT = '/tesserak';   // the editor's working folder, kept in IndexedDB
 const RECOVERY_DB = 'tesserak-recovery';
 
 const page = {
-  unsaved: false,
+  unsaved: false,  // the editor's icon has unsaved changes (it tells the page)
   ended: false,
   syncing: null,
   syncAgain: false,
-  recovery: Promise.resolve(),
 };
 
 const $ = (selector) => document.querySelector(selector);
@@ -196,9 +195,10 @@ async function deleteKept(name) {
   await keptFilesChanged();
 }
 
-// --- The unsaved icon: a copy in IndexedDB while leaving would ask about it
+// --- The unsaved icon's recovery copy. When it is written and removed is the
+// editor's own policy, as on the desktop; the page keeps it in IndexedDB.
 
-function recoveryDb() {
+function openCopies() {
   return new Promise((resolve, reject) => {
     const request = indexedDB.open(RECOVERY_DB, 1);
     request.onupgradeneeded = () => request.result.createObjectStore('copies');
@@ -207,26 +207,33 @@ function recoveryDb() {
   });
 }
 
-async function recoveryDo(mode, work) {
-  const db = await recoveryDb();
-  try {
-    return await new Promise((resolve, reject) => {
-      const transaction = db.transaction('copies', mode);
-      const request = work(transaction.objectStore('copies'));
-      transaction.oncomplete = () => resolve(request.result);
-      transaction.onerror = () => reject(transaction.error);
-    });
-  } finally {
-    db.close();
-  }
+// The connection, opened at once for the visit's first read and kept open.
+const copies = { db: openCopies(), problem: '' };
+
+// One transaction on the copies. Transactions begun in turn are done in turn,
+// so a removal is never overtaken by a copy asked for before it.
+function copiesDo(mode, work) {
+  return copies.db.then((db) => new Promise((resolve, reject) => {
+    const transaction = db.transaction('copies', mode);
+    const request = work(transaction.objectStore('copies'));
+    transaction.oncomplete = () => resolve(request.result);
+    transaction.onerror = transaction.onabort = () => reject(transaction.error);
+  }));
 }
 
-function keepRecoveryCopy(bytes) {
-  page.recovery = page.recovery.then(() => (bytes
-    ? recoveryDo('readwrite', (store) => store.put(bytes, 'icon'))
-    : recoveryDo('readwrite', (store) => store.delete('icon'))))
+// The editor's store: keeps the icon file (null: removes the copy). A write
+// that fails is noted for the editor's next look, which tells it and writes
+// the copy again.
+function storeCopy(bytes) {
+  copiesDo('readwrite', (store) => (bytes ? store.put(bytes, 'icon') : store.delete('icon')))
     .then(() => { document.body.dataset.recovery = bytes ? 'kept' : 'none'; })
-    .catch((err) => say('The unsaved icon could not be kept in this browser (' + err + ').'));
+    .catch((err) => { copies.problem = 'recovery copy not kept in this browser (' + err + ')'; });
+}
+
+function takeCopyProblem() {
+  const problem = copies.problem;
+  copies.problem = '';
+  return problem;
 }
 
 // "tesserak-recovered-YYYYMMDD-HHMMSS.TES", with "-N" from the second on,
@@ -246,7 +253,7 @@ async function keepRecoveredIcon(bytes) {
   const name = recoveredName(new Date());
   FS.writeFile(KEPT + '/' + name, bytes);
   await syncKept();
-  await recoveryDo('readwrite', (store) => store.delete('icon'));
+  await copiesDo('readwrite', (store) => store.delete('icon'));
   say('The unsaved icon of your last visit is back, kept as ' + name + '.');
   return name;
 }
@@ -263,7 +270,7 @@ window.addEventListener('beforeunload', (e) => {
 // JavaScript load.
 const programCode = WebAssembly.compileStreaming(fetch('tesserak.wasm', { credentials: 'same-origin' }));
 // The copy of an unsaved icon, if the last visit left one, read meanwhile.
-const recoveryCopy = recoveryDo('readonly', (store) => store.get('icon')).catch(() => undefined);
+const recoveryCopy = copiesDo('readonly', (store) => store.get('icon')).catch(() => undefined);
 
 var Module = {
   instantiateWasm: (imports, ready) => {
@@ -277,14 +284,14 @@ var Module = {
     say(($('#messages').textContent ? $('#messages').textContent + '\n' : '') + text);
   },
   onKeptFilesChanged: keptFilesChanged,
-  onRecoveryCopy: keepRecoveryCopy,
+  onRecoveryCopy: storeCopy,
+  takeCopyProblem,
   onUnsavedChanges: (unsaved) => {
     page.unsaved = unsaved;
     document.body.dataset.unsaved = unsaved ? 'yes' : 'no';
   },
   onEditorEnded: (code) => {
     page.ended = true;
-    page.unsaved = false;
     document.body.dataset.endedAt = String(performance.now());
     document.body.dataset.ended = String(code);
     $('#ended').hidden = false;

@@ -14,7 +14,7 @@
 #include "editor/editor.h"
 #include "platform/web/web_backend.h"
 #include "webapp/kept_files.h"
-#include "webapp/unsaved_work.h"
+#include "webapp/page_copies.h"
 
 EM_JS(void, tp_editor_ended, (int exitCode), {
   if (Module.onEditorEnded) Module.onEditorEnded(exitCode);
@@ -27,11 +27,9 @@ int main(int argc, char** argv) {
   editor::Editor editor(platform);
   webapp::KeptFileOps keptFiles;
   editor.fileOps = &keptFiles;
-  webapp::UnsavedWork unsaved(webapp::PageRecoveryStore());
-  // Every change by hand happens inside a click.
-  editor.afterClick = [&] { unsaved.update(!editor.state.blank && !editor.state.saved, editor.IconFileBytes()); };
+  editor.copyPlace = std::make_unique<webapp::PageCopies>();
+  editor.onUnsavedChanges = webapp::WarnOnLeaving;
   const int code = editor.Run(std::vector<std::string>(argv + 1, argv + argc), std::cerr, std::cin);
-  unsaved.ended();
   tp_editor_ended(code);
   return code;
 }

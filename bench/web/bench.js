@@ -1,7 +1,8 @@
 // The web edition's figures beside a bare canvas page that only waits for
 // input (floor/index.html), each the median of several runs:
 //   transfer size (gzipped html, css, js, wasm), navigation to the first full
-//   frame, idle CPU and wake-ups over 10 s, mouse-down to the drawn frame
+//   frame, idle CPU and wake-ups over 10 s (at start, and with unsaved work
+//   once its recovery copy is kept), mouse-down to the drawn frame
 //   (p99 of 200 presses), and the exit fade, a message box and a press
 //   animation against the desktop's durations.
 // Run by bench/web/run.sh.
@@ -10,7 +11,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { serveSite, launch, waitQuiet, screenPoint } = require('../../tests/web/lib/browser.js');
+const { serveSite, launch, waitQuiet, waitIdle, screenPoint } = require('../../tests/web/lib/browser.js');
 
 const RUNS = Number(process.env.TESSERAK_BENCH_RUNS || 5);
 const IDLE_SECONDS = 10;
@@ -190,6 +191,13 @@ async function measure(url, editor, site) {
         result.latency = l.handled;
         result.stampedLatency = l.stamped;
       }
+      // Idle again with the painted icon unsaved, once its recovery copy is kept.
+      if (editor && run < 3) {
+        await waitIdle(page);
+        const unsaved = await idle(page, profile);
+        result.unsavedMainThread = unsaved.mainThread;
+        result.unsavedWakeups = unsaved.wakeups;
+      }
       runs.push(result);
     } finally {
       await context.close();
@@ -207,6 +215,7 @@ async function measure(url, editor, site) {
   }
   const pick = (key) => median(runs.map((r) => r[key]).filter((v) => v !== undefined));
   return { firstFrame: pick('firstFrame'), cpu: pick('cpu'), mainThread: pick('mainThread'), wakeups: pick('wakeups'),
+           unsavedMainThread: pick('unsavedMainThread'), unsavedWakeups: pick('unsavedWakeups'),
            latency: pick('latency'), stampedLatency: pick('stampedLatency'),
            messageBox: pick('messageBox'), press: pick('press'), fade: pick('fade') };
 }
@@ -235,6 +244,9 @@ async function measure(url, editor, site) {
     row(`idle over ${IDLE_SECONDS} s: the page's main thread (its tasks)`, '<= 0.5% of a core', pc(editor.mainThread), pc(floor.mainThread));
     row(`idle over ${IDLE_SECONDS} s: the browser and all its processes`, '-', pc(editor.cpu), pc(floor.cpu));
     row('wake-ups while idle (timers, frames, messages)', '0', editor.wakeups, floor.wakeups);
+    row(`idle over ${IDLE_SECONDS} s with unsaved work, its recovery copy kept: the page's main thread`,
+        '<= 0.5% of a core', pc(editor.unsavedMainThread), '-');
+    row('wake-ups while idle with unsaved work', '0', editor.unsavedWakeups, '-');
     row('mouse-down (as the page handles it) to the drawn frame, p99 of 200', '<= 2 ms',
         editor.latency.toFixed(2) + ' ms', floor.latency.toFixed(2) + ' ms');
     row('mouse-down (as the browser stamped it) to the drawn frame, p99 of 200', '-',

@@ -1,6 +1,7 @@
-// Unsaved work in the page: while leaving would ask about the icon, a copy is
-// kept in IndexedDB and the page warns before it is closed; the next visit
-// gives the icon back; a saved icon or a decided end leaves nothing.
+// Unsaved work in the page: while leaving would ask about the icon, the page
+// warns before it is closed, and the editor keeps its recovery copy (by its
+// own policy: a second after a change) in IndexedDB; the next visit gives the
+// icon back; a save or a decided end removes the copy.
 'use strict';
 
 const assert = require('node:assert');
@@ -9,11 +10,13 @@ const path = require('node:path');
 const { test, before, after } = require('node:test');
 const { serveSite, withBrowser, openEditor, waitQuiet, WAIT_MS } = require('./lib/browser.js');
 const { readScript, playSession } = require('./lib/session.js');
-const { keptNames, keptBytes, message } = require('./lib/page_files.js');
+const { keptNames, keptBytes, waitForCopy, message } = require('./lib/page_files.js');
 const { replay, tempFolder } = require('./lib/native.js');
 
 const PAINT = ['click 447 312', 'drag 182 157 277 187 12', 'click 421 325', 'click 232 232'];
-const SAVE_AS = ['click 205 40', '~type SAVED.TES', '~key Enter'];
+const SAVE_AS = (name) => ['click 205 40', `~type ${name}`, '~key Enter'];
+const OPEN = (name) => ['click 95 40', `~type ${name}`, '~key Enter'];
+const PAINT_MORE = ['click 408 325', 'click 300 250', 'click 305 255'];
 
 function script(lines) {
   const file = path.join(tempFolder('script'), 'steps.script');
@@ -21,9 +24,18 @@ function script(lines) {
   return file;
 }
 
+// The icon file the steps leave as NAME.TES, saved by the headless editor.
+function savedBy(lines, name) {
+  return fs.readFileSync(path.join(replay(script(lines)).folder, name));
+}
+
 async function play(page, lines) {
   await playSession(page, readScript(script(lines)), { onSnap: () => {}, reload: null });
   await waitQuiet(page);
+}
+
+async function waitUnsaved(page, unsaved) {
+  await page.waitForFunction((u) => document.body.dataset.unsaved === u, unsaved ? 'yes' : 'no', { timeout: WAIT_MS });
 }
 
 // Closes the page as a user closes a tab; the warning it gave, if any.
@@ -39,29 +51,47 @@ async function closePage(page) {
   return warning;
 }
 
+// The next visit: the icon given back as a kept file, opened as a command-line
+// file (its name in the title, counted as saved), and the page says so.
+async function expectGivenBack(page, expected, otherNames = []) {
+  const names = await keptNames(page);
+  const recovered = names.filter((n) => !otherNames.includes(n));
+  assert.strictEqual(recovered.length, 1, names.join(', '));
+  assert.match(recovered[0], /^tesserak-recovered-\d{8}-\d{6}\.TES$/);
+  assert.ok((await keptBytes(page, recovered[0])).equals(expected));
+  assert.strictEqual(await message(page), `The unsaved icon of your last visit is back, kept as ${recovered[0]}.`);
+  assert.strictEqual(await page.title(), 'Tesserak \u2014 ' + recovered[0]);
+  assert.notStrictEqual(await page.evaluate(() => document.body.dataset.unsaved), 'yes');
+  await waitForCopy(page, null);
+  return names;
+}
+
 let site;
 before(async () => { site = await serveSite(); });
 after(async () => { await site.close(); });
 
+// The icon PAINT leaves, as SAVE would write it.
+let painted;
+function paintedIcon() {
+  painted ??= savedBy([...PAINT, ...SAVE_AS('SAVED.TES')], 'SAVED.TES');
+  return painted;
+}
+
+// A page that warns, PAINT done and its recovery copy kept.
+async function paintedPage(context) {
+  const page = await openEditor(context, site.url);
+  await play(page, PAINT);
+  await waitUnsaved(page, true);
+  await waitForCopy(page, paintedIcon());
+  return page;
+}
+
 test('a page closed with unsaved changes warns, and the next visit gives the icon back', async () => {
-  // The icon as SAVE would have written it.
-  const expected = fs.readFileSync(path.join(replay(script([...PAINT, ...SAVE_AS])).folder, 'SAVED.TES'));
   await withBrowser({}, async (context) => {
-    const page = await openEditor(context, site.url);
-    await play(page, PAINT);
-    await page.waitForFunction(() => document.body.dataset.unsaved === 'yes' && document.body.dataset.recovery === 'kept',
-                               null, { timeout: WAIT_MS });
-    assert.strictEqual(await closePage(page), 'beforeunload');
+    assert.strictEqual(await closePage(await paintedPage(context)), 'beforeunload');
 
     const next = await openEditor(context, site.url);
-    const names = await keptNames(next);
-    assert.strictEqual(names.length, 1);
-    assert.match(names[0], /^tesserak-recovered-\d{8}-\d{6}\.TES$/);
-    assert.ok((await keptBytes(next, names[0])).equals(expected));
-    assert.strictEqual(await message(next), `The unsaved icon of your last visit is back, kept as ${names[0]}.`);
-    // Opened as a command-line file: its name in the title, counted as saved.
-    assert.strictEqual(await next.title(), 'Tesserak \u2014 ' + names[0]);
-    assert.notStrictEqual(await next.evaluate(() => document.body.dataset.unsaved), 'yes');
+    const names = await expectGivenBack(next, paintedIcon());
     assert.strictEqual(await closePage(next), null);
 
     // Given back once: the third visit finds only the kept file.
@@ -70,25 +100,54 @@ test('a page closed with unsaved changes warns, and the next visit gives the ico
   });
 });
 
-test('a saved icon leaves no copy and no warning', async () => {
+test('painting after OPEN of a kept file warns, and the next visit gives the painted icon back', async () => {
+  const first = [...PAINT, ...SAVE_AS('SAVED.TES')];
+  const repainted = savedBy([...first, 'reload', ...OPEN('SAVED.TES'), ...PAINT_MORE, ...SAVE_AS('AFTER.TES')],
+                            'AFTER.TES');
   await withBrowser({}, async (context) => {
     const page = await openEditor(context, site.url);
-    await play(page, [...PAINT, ...SAVE_AS]);
-    await page.waitForFunction(() => document.body.dataset.unsaved === 'no' && document.body.dataset.recovery === 'none',
-                               null, { timeout: WAIT_MS });
+    await play(page, first);
+    await waitUnsaved(page, false);
+    // SAVED.TES written to the browser's database before the reload.
+    await page.waitForFunction(() => document.body.dataset.files.split('\n').includes('SAVED.TES') &&
+                                     document.body.dataset.synced === 'yes', null, { timeout: WAIT_MS });
+    await page.reload();
+    await page.waitForFunction(() => document.body.dataset.started === 'yes', null, { timeout: WAIT_MS });
+    await waitQuiet(page);
+
+    await play(page, OPEN('SAVED.TES'));
+    assert.strictEqual(await page.title(), 'Tesserak \u2014 SAVED.TES');
+    assert.notStrictEqual(await page.evaluate(() => document.body.dataset.unsaved), 'yes', 'a load counts as saved');
+    await play(page, PAINT_MORE);
+    await waitUnsaved(page, true);
+    await waitForCopy(page, repainted);
+    assert.strictEqual(await closePage(page), 'beforeunload');
+
+    const next = await openEditor(context, site.url);
+    await expectGivenBack(next, repainted, ['SAVED.TES']);
+    assert.ok((await keptBytes(next, 'SAVED.TES')).equals(paintedIcon()), 'the opened file as it was saved');
+  });
+});
+
+test('a save removes the copy and the warning', async () => {
+  await withBrowser({}, async (context) => {
+    const page = await paintedPage(context);
+    await play(page, SAVE_AS('SAVED.TES'));
+    await waitUnsaved(page, false);
+    await waitForCopy(page, null);
     assert.strictEqual(await closePage(page), null);
     const next = await openEditor(context, site.url);
     assert.deepStrictEqual(await keptNames(next), ['SAVED.TES']);
   });
 });
 
-test('QUIT answered No ends with the fade, keeps no copy, and the page offers to start again', async () => {
+test('QUIT answered No ends with the fade, removes the copy, and the page offers to start again', async () => {
   await withBrowser({}, async (context) => {
-    const page = await openEditor(context, site.url);
-    await play(page, PAINT);
+    const page = await paintedPage(context);
     await playSession(page, readScript(script(['click 260 40', 'type n', 'end'])), { onSnap: () => {}, reload: null });
     assert.strictEqual(await page.evaluate(() => document.body.dataset.ended), '0');
-    await page.waitForFunction(() => document.body.dataset.recovery === 'none', null, { timeout: WAIT_MS });
+    assert.strictEqual(await page.evaluate(() => document.body.dataset.unsaved), 'no');
+    await waitForCopy(page, null);
     const restart = page.locator('#restart');
     assert.ok(await restart.isVisible());
     await restart.click();

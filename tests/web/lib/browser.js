@@ -90,8 +90,23 @@ async function openEditor(context, url) {
   return page;
 }
 
-// The editor waits for input with nothing due, and has pumped all it was given.
+// The editor's waits for a present, an animation's step, a delay or the
+// input line's cursor all end within a third of a second; a wait that ends
+// later can only be for its recovery copy, written a second after a change.
+const QUIET_MS = 400;
+
+// The editor waits for input with nothing to show or animate (at most its
+// recovery copy is due), and has pumped all it was given.
 async function waitQuiet(page, timeout = WAIT_MS) {
+  await page.waitForFunction(
+    (quietMs) => window.Module && Module.tk && Module.tk.waitingForInput && Module._tk_web_events_waiting() === 0 &&
+                 Module.tk.waitEnds - performance.now() > quietMs,
+    QUIET_MS, { timeout, polling: 'raf' });
+}
+
+// The editor waits for input with nothing due at all, its recovery copy
+// written or removed: it sleeps until the next input.
+async function waitIdle(page, timeout = WAIT_MS) {
   await page.waitForFunction(
     () => window.Module && Module.tk && Module.tk.waitingForever && Module._tk_web_events_waiting() === 0,
     null, { timeout, polling: 'raf' });
@@ -128,5 +143,5 @@ async function screenPoint(page, x, y) {
 }
 
 module.exports = {
-  serveSite, launch, withBrowser, freshProfile, tempFolder, openEditor, waitQuiet, canvasPixels, differingPixels, screenPoint, WAIT_MS, SITE,
+  serveSite, launch, withBrowser, freshProfile, tempFolder, openEditor, waitQuiet, waitIdle, canvasPixels, differingPixels, screenPoint, WAIT_MS, SITE,
 };

@@ -38,6 +38,44 @@ async function importFiles(page, files, fill = async () => true) {
   await waitImportsDone(page);
 }
 
+// The recovery copy as the page's database holds it (null: none), read from
+// IndexedDB itself.
+async function storedCopy(page) {
+  const text = await page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('tesserak-recovery');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('copies')) {
+        db.close();
+        resolve(null);
+        return;
+      }
+      const transaction = db.transaction('copies', 'readonly');
+      const request = transaction.objectStore('copies').get('icon');
+      transaction.oncomplete = () => {
+        db.close();
+        resolve(request.result ? btoa(String.fromCharCode(...request.result)) : null);
+      };
+      transaction.onerror = () => reject(transaction.error);
+    };
+  }));
+  return text === null ? null : Buffer.from(text, 'base64');
+}
+
+// Waits until the page's database holds exactly this copy (null: none).
+async function waitForCopy(page, bytes, timeout = WAIT_MS) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const held = await storedCopy(page);
+    if (bytes === null ? held === null : held !== null && held.equals(bytes)) return;
+    if (Date.now() > end) {
+      throw new Error(`the stored copy is ${held ? held.length + ' other bytes' : 'missing'} after ${timeout} ms`);
+    }
+    await page.waitForTimeout(50);
+  }
+}
+
 async function message(page) {
   return (await page.locator('#messages').textContent()).trim();
 }
@@ -52,4 +90,4 @@ async function download(page, name, button) {
   return { name: file.suggestedFilename(), bytes: fs.readFileSync(await file.path()) };
 }
 
-module.exports = { keptNames, keptBytes, importFiles, waitImportsDone, message, download };
+module.exports = { keptNames, keptBytes, importFiles, waitImportsDone, storedCopy, waitForCopy, message, download };

@@ -26,7 +26,7 @@ EM_JS(int, tk_open, (const char* canvasSelector, const char* stageSelector), {
   const stage = document.querySelector(UTF8ToString(stageSelector));
   if (!canvas || !stage) return 0;
   const tk = Module.tk = { canvas, stage, context: canvas.getContext('2d'), layoutWidth: 640, layoutHeight: 480,
-                           wake: null, waitingForInput: false, waitingForever: false, firstFrame: false };
+                           wake: null, waitingForInput: false, waitingForever: false, waitEnds: 0, firstFrame: false };
   const wake = () => { if (tk.wake) tk.wake(); };
   const position = (e) => {
     const r = canvas.getBoundingClientRect();
@@ -80,13 +80,16 @@ EM_JS(void, tk_close, (), {
   Module.tk = null;
 });
 
-// when below 0: only input ends it).
+// Waits until input comes (1) or timeoutMs have passed (0; when below 0: only
+// input ends it). The page's tests see when the wait ends (waitEnds, on the
+// clock of performance.now()).
 EM_ASYNC_JS(int, tk_wait, (double timeoutMs), {
   const tk = Module.tk;
   return await new Promise((resolve) => {
     let timer = 0;
     tk.waitingForInput = true;
     tk.waitingForever = timeoutMs < 0;
+    tk.waitEnds = timeoutMs < 0 ? Infinity : performance.now() + timeoutMs;
     tk.wake = (woken = 1) => {
       if (timer) clearTimeout(timer);
       tk.wake = null;
