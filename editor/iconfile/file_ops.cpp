@@ -71,6 +71,7 @@ long FileOps::read(int fd, std::uint8_t* data, std::size_t size) { return ::read
 long FileOps::write(int fd, const std::uint8_t* data, std::size_t size) { return ::write(fd, data, size); }
 int FileOps::truncate(int fd, std::uint64_t length) { return ::ftruncate(fd, static_cast<off_t>(length)); }
 int FileOps::sync(int fd) { return ::fsync(fd); }
+void FileOps::startWriteback(int fd) { ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 int FileOps::close(int fd) { return ::close(fd); }
 int FileOps::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
   return ::rename(from.c_str(), to.c_str());
