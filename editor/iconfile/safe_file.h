@@ -27,8 +27,9 @@ inline constexpr std::size_t kMaxIconFileSize = 1024 * 1024;
 
 enum class ReadStatus {
   kOk,
-  kCannotOpen,  // missing, no access, a folder, or an unusable name
-  kDamaged,     // larger than the limit, a device or a pipe, or a read error
+  kCannotOpen,   // missing, no access, a folder, or an unusable name
+  kDamaged,      // larger than the limit, a device or a pipe, or a read error
+  kCannotWrite,  // a copy's destination took no more (CopyStreamBounded)
 };
 
 struct ReadResult {
@@ -65,6 +66,16 @@ OpenedFile OpenFileBounded(const std::filesystem::path& path, std::size_t limit,
 // Reads an open file, pipe or device to its end, waiting for data as needed,
 // but never more than limit + 1 bytes: more than limit is damaged.
 ReadResult ReadStreamBounded(int fd, std::size_t limit);
+
+// Copies an open file, pipe or device from its position to its end into the
+// open file to, waiting for data as needed, but never more than limit + 1
+// bytes: more than limit is damaged (EFBIG).
+struct CopyResult {
+  ReadStatus status = ReadStatus::kOk;
+  int error = 0;
+  std::uint64_t size = 0;  // the bytes copied
+};
+CopyResult CopyStreamBounded(int from, int to, std::size_t limit);
 
 // Whether two names lead to one existing file (same device and inode, after
 // following links).

@@ -224,10 +224,7 @@ TEST(Png2tes, ScaleUndoesTes2pngCellForCell) {
       SCOPED_TRACE("back " + std::to_string(back) + ", scale " + std::to_string(c.scale) + (c.transparent ? ", transparent" : ""));
       std::vector<std::string> render = {dir / "icon.TES", dir / "icon.png", "--scale", std::to_string(c.scale)};
       if (c.transparent) render.push_back("--transparent");
-      const auto tes2png = [](const std::vector<std::string>& a, std::ostream& out, std::ostream& err, iconfile::FileOps& ops) {
-        return tes2png::RunTes2png(a, out, err, ops);
-      };
-      ASSERT_EQ(tesserak::testing::RunTool(tes2png, render).code, 0);
+      ASSERT_EQ(tesserak::testing::RunTool(tes2png::RunTes2png, render).code, 0);
       std::vector<std::string> args = {dir / "icon.png", dir / "back.TES", "--scale", std::to_string(c.scale)};
       // A transparent picture does not say which colour was behind; the
       // editor's own back colour is given back with --back.

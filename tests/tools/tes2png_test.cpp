@@ -26,10 +26,7 @@ using namespace tesserak::testing;  // the tools' shared test files
 using tes2png::RunTes2png;
 
 RunResult Tes2png(const std::vector<std::string>& args, iconfile::FileOps& ops = iconfile::SystemFileOps()) {
-  const auto run = [](const std::vector<std::string>& a, std::ostream& out, std::ostream& err, iconfile::FileOps& o) {
-    return RunTes2png(a, out, err, o);
-  };
-  return RunTool(run, args, ops);
+  return RunTool(RunTes2png, args, ops);
 }
 
 // The 8-bit colours the editor shows, written out so that a change of palette shows here.

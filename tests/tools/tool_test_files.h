@@ -51,13 +51,16 @@ struct RunResult {
   std::string out, err;
 };
 
-using ToolRun = std::function<int(const std::vector<std::string>&, std::ostream&, std::ostream&, iconfile::FileOps&)>;
+// A tool's run: its arguments, output and error streams, file operations and
+// the descriptor it reads "-" from.
+using ToolRun =
+    std::function<int(const std::vector<std::string>&, std::ostream&, std::ostream&, iconfile::FileOps&, int)>;
 
 inline RunResult RunTool(const ToolRun& run, const std::vector<std::string>& args,
-                         iconfile::FileOps& ops = iconfile::SystemFileOps()) {
+                         iconfile::FileOps& ops = iconfile::SystemFileOps(), int standardInput = 0) {
   std::ostringstream out, err;
   RunResult result;
-  result.code = run(args, out, err, ops);
+  result.code = run(args, out, err, ops, standardInput);
   result.out = out.str();
   result.err = err.str();
   return result;
