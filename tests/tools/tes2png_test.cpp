@@ -468,25 +468,6 @@ TEST(Tes2png, TheProgramTakesUtf8NamesAndEndsWithItsExitCodes) {
   EXPECT_EQ(std::string(err.begin(), err.end()).rfind("tes2png: no icon file given", 0), 0u);
 }
 
-// A pipe that holds bytes and is closed for writing: what a shell gives for
-// "cat FILE | tes2png -".
-class FilledPipe {
- public:
-  explicit FilledPipe(const std::vector<std::uint8_t>& bytes) {
-    int ends[2];
-    if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
-    read_ = ends[0];
-    const bool whole = ::write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ::close(ends[1]);
-    if (!whole) throw std::runtime_error("the pipe took less");
-  }
-  ~FilledPipe() { ::close(read_); }
-  int fd() const { return read_; }
-
- private:
-  int read_ = -1;
-};
-
 TEST(Tes2png, DashIsStandardInputAndOutput) {
   TempFolder dir;
   const std::int16_t back = 2;

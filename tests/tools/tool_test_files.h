@@ -73,6 +73,25 @@ inline int RunProgram(const std::string& program, const std::string& args, const
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A pipe that holds bytes and is closed for writing: what a shell gives for
+// "cat FILE | tes2png -".
+class FilledPipe {
+ public:
+  explicit FilledPipe(const std::vector<std::uint8_t>& bytes) {
+    int ends[2];
+    if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
+    read_ = ends[0];
+    const bool whole = ::write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(ends[1]);
+    if (!whole) throw std::runtime_error("the pipe took less");
+  }
+  ~FilledPipe() { ::close(read_); }
+  int fd() const { return read_; }
+
+ private:
+  int read_ = -1;
+};
+
 // An icon with every colour in it, and no two neighbouring cells alike.
 inline iconfile::IconCells PatternCells() {
   iconfile::IconCells cells{};
