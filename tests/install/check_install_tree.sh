@@ -74,6 +74,18 @@ for page in "$root"/share/man/man1/*.1.gz; do
     ! LC_ALL=C grep -q '[^ -~]' <<<"$whatis" || fail "$(basename "$page"): whatis reads '$whatis'"
 done
 
+# Each page's SEE ALSO names the other four programs.
+programs=(ico2tes tes2png png2tes tes2ico)
+[[ $with_editor == 1 ]] && programs+=(tesserak)
+for page in "$root"/share/man/man1/*.1.gz; do
+  name=$(basename "$page" .1.gz)
+  see_also=$(zcat "$page" | sed -n '/^\.SH "SEE ALSO"/,/^\.SH/p')
+  for other in ico2tes tes2png png2tes tes2ico tesserak; do
+    [[ $other == "$name" ]] && continue
+    grep -q "^\.BR $other (1)" <<<"$see_also" || fail "$name(1): SEE ALSO does not name $other(1)"
+  done
+done
+
 # The installed documents link no missing file.
 docs="$root/share/doc/tesserak"
 for doc in "$docs"/*.md; do
