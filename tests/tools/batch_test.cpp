@@ -3,6 +3,7 @@
 // version, and a pipeline of the three programs.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -176,6 +177,34 @@ TEST(ToolBatches, DashReadsStandardInputAndNeverWritesOverIt) {
     const RunResult damaged = RunTool(tool.run, {"-"}, iconfile::SystemFileOps(), empty.fd());
     EXPECT_EQ(damaged.code, 2);
     EXPECT_EQ(damaged.err.rfind(tool.name + ": standard input ", 0), 0u) << damaged.err;
+  }
+}
+
+// A write that cannot be done says why in the user's words: a name that ends
+// in / is a folder's, a folder named as a file, a pipe or a device is no
+// regular file. Nothing is opened or written.
+TEST(ToolBatches, WriteErrorsSayWhatIsReallyWrong) {
+  for (const Tool& tool : Tools()) {
+    SCOPED_TRACE(tool.name);
+    TempFolder dir;
+    WriteBytes(dir / ("a" + tool.in), tool.inputs[0]);
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir / "newdir/", "there is no such folder, and a name that ends in / is a folder's, not a file's"},
+        {dir / "folder", "it is a folder (-o " + (dir / "folder") + " writes into it)"},
+        {dir / "folder/", "it is a folder (-o " + (dir / "folder/") + " writes into it)"},
+        {dir / "fifo", "it is a named pipe, not a regular file (- writes to standard output)"},
+        {"/dev/null", "it is a device, not a regular file (- writes to standard output)"},
+    };
+    for (const auto& [output, why] : cases) {
+      const RunResult run = RunTool(tool.run, {dir / ("a" + tool.in), output});
+      EXPECT_EQ(run.code, 3);
+      EXPECT_EQ(run.err, tool.name + ": cannot write " + output + ": " + why + "\n");
+    }
+    EXPECT_FALSE(fs::exists(dir / "newdir"));
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
+    EXPECT_EQ(dir.entries(), 3);
   }
 }
 
