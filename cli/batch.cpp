@@ -195,6 +195,34 @@ Plan PlanFiles(const std::vector<std::string>& names, const std::string& outputD
   return plan;
 }
 
+bool TakeCommonOption(int code, const std::string& value, CommonOptions& options) {
+  switch (code) {
+    case 'o': options.outputDir = value; return true;
+    case 'f': options.force = true; return true;
+    case 'q': return true;  // nothing is printed on success anyway
+    case 'h': options.help = true; return true;
+    case 'V': options.version = true; return true;
+    default: return false;
+  }
+}
+
+std::string TakeNames(const std::vector<std::string>& names, const Naming& naming, CommonOptions& options) {
+  Plan plan = PlanFiles(names, options.outputDir, naming);
+  options.jobs = std::move(plan.jobs);
+  return plan.problem;
+}
+
+int RunTool(const Tool& tool, const std::string* problem, const CommonOptions* options, std::ostream& out,
+            std::ostream& err, iconfile::FileOps& fileOps, int standardInput, const ConvertOn& convert) {
+  Console console(tool.program, tool.usage, out, err);
+  if (problem) return console.usageError(*problem);
+  if (options->help) return console.show(tool.help);
+  if (options->version) return console.showVersion();
+  const RunSettings settings{options->outputDir, options->force, standardInput};
+  return RunJobs({options->jobs, {}}, tool.naming, settings, console, fileOps,
+                 [&](const Job& job) { return convert(job, console); });
+}
+
 int RunJobs(const Plan& plan, const Naming& naming, const RunSettings& settings, Console& console,
             iconfile::FileOps& fileOps, const Convert& convert) {
   if (!settings.outputDir.empty()) {

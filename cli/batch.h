@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,22 @@ struct RunSettings {
   int standardInput = 0;  // the descriptor "-" reads
 };
 
+// What every tool's command line gives beside its own options.
+struct CommonOptions {
+  std::vector<Job> jobs;   // each input ("-": standard input) and where its output goes
+  std::string outputDir;   // -o: the folder the outputs go into
+  bool force = false;      // derived names replace files
+  bool help = false;
+  bool version = false;
+};
+
+// Takes the option of code if it is one of the common ones (-o, -f, -q, -h,
+// -V); false when it is the tool's own.
+bool TakeCommonOption(int code, const std::string& value, CommonOptions& options);
+
+// The jobs of the names (PlanFiles); the problem with them, or empty.
+std::string TakeNames(const std::vector<std::string>& names, const Naming& naming, CommonOptions& options);
+
 // Converts each job in turn and writes its output: to standard output (the
 // console's out) for "-" and descriptor 1, to the open descriptor a name
 // such as /dev/fd/N stands for, else through a safe write batch, never over
@@ -74,5 +91,20 @@ struct RunSettings {
 // exit code met.
 int RunJobs(const Plan& plan, const Naming& naming, const RunSettings& settings, Console& console,
             iconfile::FileOps& fileOps, const Convert& convert);
+
+// A tool's texts and files.
+struct Tool {
+  std::string_view program;
+  std::string_view usage;  // one line, repeated after a usage error
+  std::span<const char* const> help;
+  const Naming& naming;
+};
+
+using ConvertOn = std::function<std::optional<std::vector<std::uint8_t>>(const Job& job, Console& console)>;
+
+// A tool's whole run once its command line is read: the usage error of
+// problem, else help or version, else every job through RunJobs.
+int RunTool(const Tool& tool, const std::string* problem, const CommonOptions* options, std::ostream& out,
+            std::ostream& err, iconfile::FileOps& fileOps, int standardInput, const ConvertOn& convert);
 
 }  // namespace tesserak::cli

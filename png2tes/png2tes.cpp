@@ -74,6 +74,7 @@ const cli::OptionSpec kOptions[] = {
 };
 
 const cli::Naming kNaming = {{".png", ".ico"}, ".TES", "input file", "icon file", "it is the input file"};
+const cli::Tool kTool = {"png2tes", kUsage, kHelp, kNaming};
 
 std::string SizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
@@ -109,16 +110,11 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
       }
       case kFit: options.fit = true; break;
       case kDither: options.dither = true; break;
-      case 'f': options.force = true; break;
-      case 'o': options.outputDir = value; break;
-      case 'h': options.help = true; break;
-      case 'V': options.version = true; break;
+      default: cli::TakeCommonOption(code, value, options); break;
     }
   }
   if (options.help || options.version) return options;
-  cli::Plan plan = cli::PlanFiles(line.names, options.outputDir, kNaming);
-  if (!plan.problem.empty()) return plan.problem;
-  options.jobs = std::move(plan.jobs);
+  if (std::string problem = cli::TakeNames(line.names, kNaming, options); !problem.empty()) return problem;
   return options;
 }
 
@@ -360,27 +356,21 @@ std::variant<imageio::Picture, int> DecodeCells(imageio::FileSource& source, con
 
 int RunPng2tes(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                iconfile::FileOps& fileOps, int standardInput) {
-  Console console("png2tes", kUsage, out, err);
   const auto parsed = ParseArguments(args);
-  if (const auto* problem = std::get_if<std::string>(&parsed)) return console.usageError(*problem);
-  const Options& options = std::get<Options>(parsed);
-  if (options.help) return console.show(kHelp);
-  if (options.version) return console.showVersion();
-
-  const cli::RunSettings settings{options.outputDir, options.force, standardInput};
-  return cli::RunJobs({options.jobs, {}}, kNaming, settings, console, fileOps,
-                      [&](const cli::Job& job) -> std::optional<std::vector<std::uint8_t>> {
+  const Options* options = std::get_if<Options>(&parsed);
+  return cli::RunTool(kTool, std::get_if<std::string>(&parsed), options, out, err, fileOps, standardInput,
+                      [&](const cli::Job& job, Console& console) -> std::optional<std::vector<std::uint8_t>> {
                         // The file is read where the decoder needs it, never held whole, and
                         // the picture's size is known before any pixel is decoded.
                         const std::string input = cli::InputName(job.input);
                         const auto opened = cli::OpenPictureInput(console, job.input, imageio::kMaxInputSize, standardInput);
                         if (!opened) return std::nullopt;
                         imageio::FileSource source(opened->fd, opened->size);
-                        const auto chosen = ChoosePicture(source, options, input, console);
+                        const auto chosen = ChoosePicture(source, *options, input, console);
                         if (std::holds_alternative<int>(chosen)) return std::nullopt;
-                        const auto cells = DecodeCells(source, std::get<Chosen>(chosen), options, input, console);
+                        const auto cells = DecodeCells(source, std::get<Chosen>(chosen), *options, input, console);
                         if (std::holds_alternative<int>(cells)) return std::nullopt;
-                        const Icon icon = IconOfCells(std::get<imageio::Picture>(cells), options);
+                        const Icon icon = IconOfCells(std::get<imageio::Picture>(cells), *options);
                         return iconfile::Serialize(static_cast<std::int16_t>(icon.backColour), icon.cells);
                       });
 }

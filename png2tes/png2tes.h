@@ -20,17 +20,12 @@ namespace tesserak::png2tes {
 
 inline constexpr int kMaxScale = 64;
 
-struct Options {
-  std::vector<cli::Job> jobs;  // each input ("-": standard input) and where its icon file goes
-  std::string outputDir;       // -o: the folder the icon files go into
+struct Options : cli::CommonOptions {
   int index = 0;             // the ICO image, from 1; 0: the largest that fits
   std::optional<int> back;   // the back colour; none: chosen
   int scale = 1;             // scale x scale pixels are one cell
   bool fit = false;          // reduce a larger picture to fit
   bool dither = false;
-  bool force = false;        // replace files of the default name
-  bool help = false;
-  bool version = false;
 };
 
 // The options, or the one line that says what is wrong with them.

@@ -63,6 +63,7 @@ const cli::OptionSpec kOptions[] = {
 };
 
 const cli::Naming kNaming = {{".TES"}, ".ico", "icon file", "Windows icon file", "it is the icon file itself"};
+const cli::Tool kTool = {"tes2ico", kUsage, kHelp, kNaming};
 
 // "16,32,256": sides from 1 to 256, ascending with each once.
 std::optional<std::vector<int>> ParseSizes(std::string_view text) {
@@ -100,22 +101,14 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
       sizesGiven = true;
     } else if (code == kClassic) {
       classic = true;
-    } else if (code == 'o') {
-      options.outputDir = value;
-    } else if (code == 'f') {
-      options.force = true;
-    } else if (code == 'h') {
-      options.help = true;
-    } else if (code == 'V') {
-      options.version = true;
+    } else {
+      cli::TakeCommonOption(code, value, options);
     }
   }
   if (options.help || options.version) return options;
   if (classic && sizesGiven) return "--classic writes the 16-colour image alone: leave out --sizes";
   if (classic) options.sizes.clear();
-  cli::Plan plan = cli::PlanFiles(line.names, options.outputDir, kNaming);
-  if (!plan.problem.empty()) return plan.problem;
-  options.jobs = std::move(plan.jobs);
+  if (std::string problem = cli::TakeNames(line.names, kNaming, options); !problem.empty()) return problem;
   return options;
 }
 
@@ -150,19 +143,13 @@ std::optional<std::vector<std::uint8_t>> EncodeIcon(const iconfile::IconImage& i
 
 int RunTes2ico(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                iconfile::FileOps& fileOps, int standardInput) {
-  cli::Console console("tes2ico", kUsage, out, err);
   const auto parsed = ParseArguments(args);
-  if (const auto* problem = std::get_if<std::string>(&parsed)) return console.usageError(*problem);
-  const Options& options = std::get<Options>(parsed);
-  if (options.help) return console.show(kHelp);
-  if (options.version) return console.showVersion();
-
-  const cli::RunSettings settings{options.outputDir, options.force, standardInput};
-  return cli::RunJobs({options.jobs, {}}, kNaming, settings, console, fileOps,
-                      [&](const cli::Job& job) -> std::optional<std::vector<std::uint8_t>> {
+  const Options* options = std::get_if<Options>(&parsed);
+  return cli::RunTool(kTool, std::get_if<std::string>(&parsed), options, out, err, fileOps, standardInput,
+                      [&](const cli::Job& job, cli::Console& console) -> std::optional<std::vector<std::uint8_t>> {
                         const auto icon = cli::ReadIconInput(console, job.input, standardInput);
                         if (!icon) return std::nullopt;
-                        auto file = EncodeIcon(*icon, options.areaWidth, options.areaHeight, options.sizes);
+                        auto file = EncodeIcon(*icon, options->areaWidth, options->areaHeight, options->sizes);
                         if (!file) console.fail(cli::kExitCannotWrite, "cannot write " + job.output.name + ": libpng failed");
                         return file;
                       });

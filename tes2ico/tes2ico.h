@@ -17,17 +17,12 @@
 
 namespace tesserak::tes2ico {
 
-struct Options {
-  std::vector<cli::Job> jobs;  // each icon file ("-": standard input) and where its Windows icon file goes
-  std::string outputDir;       // -o: the folder the Windows icon files go into
+struct Options : cli::CommonOptions {
   int areaWidth = iconfile::kIconSide;  // only the top-left cells of this area
   int areaHeight = iconfile::kIconSide;
   // The sides of the 32-bit images, ascending, after the 16-colour one;
   // none with --classic.
   std::vector<int> sizes = {16, 24, 32, 48, 256};
-  bool force = false;  // replace files of the default name
-  bool help = false;
-  bool version = false;
 };
 
 // The options, or the one line that says what is wrong with them.

@@ -59,6 +59,7 @@ const cli::OptionSpec kOptions[] = {
 };
 
 const cli::Naming kNaming = {{".TES"}, ".png", "icon file", "image", "it is the icon file itself"};
+const cli::Tool kTool = {"tes2png", kUsage, kHelp, kNaming};
 
 // For each pixel along a side, the cell under its centre.
 std::vector<int> CellsAlong(int pixels, int cells) {
@@ -116,21 +117,13 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
       options.render.areaHeight = area->second;
     } else if (code == kTransparent) {
       options.render.transparent = true;
-    } else if (code == 'o') {
-      options.outputDir = value;
-    } else if (code == 'f') {
-      options.force = true;
-    } else if (code == 'h') {
-      options.help = true;
-    } else if (code == 'V') {
-      options.version = true;
+    } else {
+      cli::TakeCommonOption(code, value, options);
     }
   }
   if (options.help || options.version) return options;
   if (scaleGiven && options.render.size != 0) return std::string("--scale and --size cannot be used together");
-  cli::Plan plan = cli::PlanFiles(line.names, options.outputDir, kNaming);
-  if (!plan.problem.empty()) return plan.problem;
-  options.jobs = std::move(plan.jobs);
+  if (std::string problem = cli::TakeNames(line.names, kNaming, options); !problem.empty()) return problem;
   return options;
 }
 
@@ -182,19 +175,13 @@ pngimage::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const Rend
 
 int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                iconfile::FileOps& fileOps, int standardInput) {
-  cli::Console console("tes2png", kUsage, out, err);
   const auto parsed = ParseArguments(args);
-  if (const auto* problem = std::get_if<std::string>(&parsed)) return console.usageError(*problem);
-  const Options& options = std::get<Options>(parsed);
-  if (options.help) return console.show(kHelp);
-  if (options.version) return console.showVersion();
-
-  const cli::RunSettings settings{options.outputDir, options.force, standardInput};
-  return cli::RunJobs({options.jobs, {}}, kNaming, settings, console, fileOps,
-                      [&](const cli::Job& job) -> std::optional<std::vector<std::uint8_t>> {
+  const Options* options = std::get_if<Options>(&parsed);
+  return cli::RunTool(kTool, std::get_if<std::string>(&parsed), options, out, err, fileOps, standardInput,
+                      [&](const cli::Job& job, cli::Console& console) -> std::optional<std::vector<std::uint8_t>> {
                         const auto icon = cli::ReadIconInput(console, job.input, standardInput);
                         if (!icon) return std::nullopt;
-                        auto png = pngimage::EncodePng(RenderIndexed(*icon, options.render));
+                        auto png = pngimage::EncodePng(RenderIndexed(*icon, options->render));
                         if (!png) {
                           const std::string& name = job.output.name;
                           console.fail(cli::kExitCannotWrite, "cannot write " +

@@ -28,13 +28,8 @@ struct RenderSettings {
   int areaHeight = iconfile::kIconSide;
 };
 
-struct Options {
-  std::vector<cli::Job> jobs;  // each icon file ("-": standard input) and where its image goes
-  std::string outputDir;       // -o: the folder the images go into
+struct Options : cli::CommonOptions {
   RenderSettings render;
-  bool force = false;          // replace files of the default name
-  bool help = false;
-  bool version = false;
 };
 
 // The options, or the one line that says what is wrong with them.

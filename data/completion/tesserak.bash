@@ -13,16 +13,23 @@ _tesserak_after_dashes()
     return 1
 }
 
+# A program's one file, of extension $1, or its options --help and --version
+# (the callers' cur, words and cword).
+_tesserak_file_or_help()
+{
+    if [[ $cur == -* ]] && ! _tesserak_after_dashes; then
+        COMPREPLY=($(compgen -W '--help --version' -- "$cur"))
+        return
+    fi
+    _filedir "$1"
+}
+
 # The editor: one icon file.
 _tesserak()
 {
     local cur prev words cword
     _init_completion || return
-    if [[ $cur == -* ]] && ! _tesserak_after_dashes; then
-        COMPREPLY=($(compgen -W '--help --version' -- "$cur"))
-        return
-    fi
-    _filedir tes
+    _tesserak_file_or_help tes
 } &&
     complete -F _tesserak tesserak
 
@@ -31,12 +38,7 @@ _ico2tes()
 {
     local cur prev words cword
     _init_completion || return
-    ((cword == 1)) || return
-    if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--help --version' -- "$cur"))
-        return
-    fi
-    _filedir ico
+    ((cword == 1)) && _tesserak_file_or_help ico
 } &&
     complete -F _ico2tes ico2tes
 
