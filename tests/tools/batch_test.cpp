@@ -159,6 +159,13 @@ TEST(ToolBatches, DashReadsStandardInputAndNeverWritesOverIt) {
       EXPECT_EQ(run.code, 0) << run.err;
       EXPECT_EQ(Bytes(run.out.begin(), run.out.end()), expected);
     }
+    // A file to "-": standard output, no file named "-".
+    WriteBytes(dir / ("in" + tool.in), tool.inputs[0]);
+    const RunResult toOutput = RunTool(tool.run, {dir / ("in" + tool.in), "-"});
+    EXPECT_EQ(toOutput.code, 0) << toOutput.err;
+    EXPECT_EQ(Bytes(toOutput.out.begin(), toOutput.out.end()), expected);
+    EXPECT_FALSE(fs::exists(dir / "-"));
+    fs::remove(dir / ("in" + tool.in));
     const FilledPipe pipe(tool.inputs[0]);
     const std::string named = dir / ("named" + tool.out);
     EXPECT_EQ(RunTool(tool.run, {"-", named}, iconfile::SystemFileOps(), pipe.fd()).code, 0);
