@@ -164,7 +164,7 @@ TEST(ToolBatches, DashReadsStandardInputAndNeverWritesOverIt) {
     const RunResult toOutput = RunTool(tool.run, {dir / ("in" + tool.in), "-"});
     EXPECT_EQ(toOutput.code, 0) << toOutput.err;
     EXPECT_EQ(Bytes(toOutput.out.begin(), toOutput.out.end()), expected);
-    EXPECT_FALSE(fs::exists(dir / "-"));
+    EXPECT_FALSE(fs::exists("-")) << "no file named - where the run is";
     fs::remove(dir / ("in" + tool.in));
     const FilledPipe pipe(tool.inputs[0]);
     const std::string named = dir / ("named" + tool.out);
