@@ -1,8 +1,7 @@
 # Sourced by the window tests and benchmarks: a work folder and a private Xvfb
 # display, both gone when the script exits, and waiting for conditions.
 #   start_xvfb [WxH]         Xvfb (default 1600x1200) on a display number it
-#                            picks itself, one start at a time; exports
-#                            DISPLAY, sets xvfb_pid
+#                            picks itself; exports DISPLAY, sets xvfb_pid
 #   wait_for WHAT COMMAND... runs COMMAND every 20 ms until it succeeds; after
 #                            $timeout_s seconds (default 15) calls fail
 # Every program the script left running in the background is ended at exit.
@@ -36,21 +35,13 @@ wait_for() {
 }
 
 start_xvfb() {
-  # Xvfb picks a free display itself, but two starting at the same moment can
-  # both take one number (the loser's clients then reach the other's server,
-  # which ends with its own test): the window tests start theirs one at a
-  # time, under a lock that Xvfb itself does not inherit.
-  exec 4>/tmp/tesserak-xvfb-start.lock
-  flock 4
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${1:-1600x1200}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 4>&- &
+  Xvfb -displayfd 3 -screen 0 "${1:-1600x1200}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   exec 3>&-
   wait_for "Xvfb to start" test -s "$work/display"
   export DISPLAY=":$(head -1 "$work/display")"
   # Taken as started once a client is served on that display.
-  if command -v xdotool >/dev/null; then
-    wait_for "Xvfb to serve $DISPLAY" xdotool getdisplaygeometry
-  fi
-  exec 4>&-
+  command -v xdotool >/dev/null || return 0
+  wait_for "Xvfb to serve $DISPLAY" xdotool getdisplaygeometry
 }
