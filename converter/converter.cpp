@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "about/about.h"
 #include "converter/console.h"
 #include "converter/ico_decoder.h"
 #include "iconfile/icon_codec.h"
@@ -90,11 +91,18 @@ std::string ColourCountText(std::uint16_t bits) {
 }
 
 int RunConverter(const std::vector<std::string>& args, Console& out, iconfile::FileOps& fileOps) {
+  // Only as the one argument: any other command line stays as it always was.
+  const bool help = args.size() == 1 && args[0] == "--help";
+  if (args.size() == 1 && args[0] == "--version") {
+    for (const std::string& line : about::VersionLines("ico2tes")) WriteLine(out, line);
+    out.flush();
+    return kExitConverted;
+  }
   for (const char* line : kBanner) WriteLine(out, line);
-  if (args.empty()) {
+  if (args.empty() || help) {
     for (const char* line : kUsage) WriteLine(out, line);
     out.flush();
-    return kExitUsage;
+    return help ? kExitConverted : kExitUsage;
   }
   const std::string& inputName = args[0];
   const std::string damaged = "Error: Damaged or truncated Windows icon file - " + inputName;

@@ -43,6 +43,8 @@ std::string ColourCountText(std::uint16_t bits);
 
 // The run, with the arguments after the program name; returns the exit code.
 // Its text is flushed to the console at each prompt and before it returns.
+// "--help" or "--version" as the one argument shows the banner and usage
+// text, or the version alone, with exit code 0.
 int RunConverter(const std::vector<std::string>& args, Console& console,
                  iconfile::FileOps& fileOps = iconfile::SystemFileOps());
 // The same over streams (converter/stream_console.cpp).

@@ -245,15 +245,32 @@ Result<std::vector<IcoEntry>> ReadIcoDirectory(Bytes file) {
   return ReadIcoDirectory(source);
 }
 
+namespace {
+
+// A PNG image's failure as the icon file's: of which image.
+Failure OfImage(Failure failure, const IcoEntry& entry) {
+  const std::string image = "image " + std::to_string(entry.index);
+  failure.reason = failure.reason.starts_with("is damaged: ") ? "is damaged: " + image + ": " + failure.reason.substr(12)
+                                                              : image + " " + failure.reason;
+  return failure;
+}
+
+}  // namespace
+
+std::optional<Failure> IcoEntryRefusal(Source& file, const IcoEntry& entry, int maxSide) {
+  if (auto refusal = Refusal(entry, maxSide)) return refusal;
+  if (!entry.png) return std::nullopt;
+  const auto header = ReadPngHeader(file, entry.offset, PngSize(file.size(), entry));
+  if (const auto* failure = std::get_if<Failure>(&header)) return OfImage(*failure, entry);
+  if (auto refusal = PngRefusal(std::get<PngHeader>(header), maxSide)) return OfImage(*refusal, entry);
+  return std::nullopt;
+}
+
 std::optional<Failure> DecodeIcoEntry(Source& file, const IcoEntry& entry, RowSink& sink, int maxSide) {
   if (auto refusal = Refusal(entry, maxSide)) return refusal;
   if (!entry.png) return DecodeBitmap(file, entry, sink);
   auto failure = DecodePng(file, entry.offset, PngSize(file.size(), entry), sink, maxSide);
-  if (failure) {
-    const std::string image = "image " + std::to_string(entry.index);
-    failure->reason = failure->reason.starts_with("is damaged: ") ? "is damaged: " + image + ": " + failure->reason.substr(12)
-                                                                  : image + " " + failure->reason;
-  }
+  if (failure) return OfImage(*failure, entry);
   return failure;
 }
 

@@ -26,6 +26,11 @@ struct IcoEntry {
 Result<std::vector<IcoEntry>> ReadIcoDirectory(Source& file);
 Result<std::vector<IcoEntry>> ReadIcoDirectory(Bytes file);
 
+// Why an image is refused before any of its pixels is read, if it is: its
+// problem, a side over maxSide, or a PNG image over the PNG reader's limits
+// (PngRefusal).
+std::optional<Failure> IcoEntryRefusal(Source& file, const IcoEntry& entry, int maxSide = kMaxSide);
+
 // One image as RGBA, its rows to sink as they are decoded. A bitmap pixel is
 // transparent where its AND mask bit is set; a 32-bit bitmap uses its alpha
 // channel instead, unless every alpha is 0. A picture wider or higher than

@@ -90,8 +90,9 @@ std::string SizeText(std::uint64_t width, std::uint64_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
 
-// Why a picture of this header is not decoded, if it is not.
-std::optional<Failure> Refusal(const PngHeader& header, int maxSide) {
+}  // namespace
+
+std::optional<Failure> PngRefusal(const PngHeader& header, int maxSide) {
   if (header.width > maxSide || header.height > maxSide) {
     return Failure{Failure::Kind::kTooLarge, "is " + SizeText(header.width, header.height) + " pixels, more than the " +
                                                  SizeText(maxSide, maxSide) + " read"};
@@ -110,6 +111,8 @@ std::optional<Failure> Refusal(const PngHeader& header, int maxSide) {
   }
   return std::nullopt;
 }
+
+namespace {
 
 // Reading through state, within the limits, skipping every chunk but IHDR,
 // PLTE, tRNS, IDAT and IEND: text, profiles, and the chunks no one knows.
@@ -201,7 +204,7 @@ std::optional<Failure> DecodePng(Source& source, std::uint64_t offset, std::uint
   const auto header = ReadPngHeader(source, offset, size);
   if (const auto* failure = std::get_if<Failure>(&header)) return *failure;
   const PngHeader& picture = std::get<PngHeader>(header);
-  if (auto refusal = Refusal(picture, maxSide)) return refusal;
+  if (auto refusal = PngRefusal(picture, maxSide)) return refusal;
 
   // Everything changed after setjmp lives on the heap, so that it is intact
   // when libpng jumps back.
@@ -230,7 +233,7 @@ Result<Picture> DecodePng(Bytes file, int maxSide) {
   const auto header = ReadPngHeader(file);
   if (const auto* failure = std::get_if<Failure>(&header)) return *failure;
   const PngHeader& size = std::get<PngHeader>(header);
-  if (auto refusal = Refusal(size, maxSide)) return *refusal;
+  if (auto refusal = PngRefusal(size, maxSide)) return *refusal;
   PictureCollector collector(size.width, size.height);
   MemorySource source(file);
   if (auto failure = DecodePng(source, 0, file.size(), collector, maxSide)) return *failure;

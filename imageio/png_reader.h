@@ -30,6 +30,11 @@ inline constexpr std::uint64_t kMaxPixelBytes = 256 * 1024 * 1024;
 // whole picture first, 4 bytes a pixel, where other pictures need one row.
 inline constexpr std::uint64_t kMaxInterlacedPixels = 8 * 1024 * 1024;
 
+// Why a picture of this header is refused for its size, before its pixels
+// are read, if it is: wider or higher than maxSide, more than
+// kMaxPixelBytes, or interlaced and more than kMaxInterlacedPixels.
+std::optional<Failure> PngRefusal(const PngHeader& header, int maxSide = kMaxSide);
+
 // The PNG image of size bytes at offset, its rows to sink; 16-bit samples
 // rounded to 8 bits, palette and grey expanded, tRNS as alpha, alpha 255
 // where the file has none. A picture wider or higher than maxSide, of more

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/batch.h"
 #include "iconfile/icon_codec.h"
 #include "iconfile/safe_file.h"
 #include "imageio/ico_reader.h"
@@ -19,17 +20,12 @@ namespace tesserak::png2tes {
 
 inline constexpr int kMaxScale = 64;
 
-struct Options {
-  std::string input;
-  std::string output;        // empty: the input's name with the extension .TES
+struct Options : cli::CommonOptions {
   int index = 0;             // the ICO image, from 1; 0: the largest that fits
   std::optional<int> back;   // the back colour; none: chosen
   int scale = 1;             // scale x scale pixels are one cell
   bool fit = false;          // reduce a larger picture to fit
   bool dither = false;
-  bool force = false;        // replace a file of the default name
-  bool help = false;
-  bool version = false;
 };
 
 // The options, or the one line that says what is wrong with them.
@@ -70,10 +66,11 @@ Icon IconOfCells(const imageio::Picture& cells, const Options& options);
 // cells, then as IconOfCells.
 Icon ConvertPicture(const imageio::Picture& picture, const Options& options);
 
-// The run, with the arguments after the program name; returns the exit code.
-// Help and version go to out, and so does an icon file written to
-// /dev/stdout; every failure is one line on err.
+// The run, with the arguments after the program name; returns the exit code,
+// the highest met over several files. Help and version go to out, and so
+// does an icon file written to "-" or /dev/stdout; every failure is one line
+// on err; the input "-" is read from the descriptor standardInput.
 int RunPng2tes(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               iconfile::FileOps& fileOps = iconfile::SystemFileOps());
+               iconfile::FileOps& fileOps = iconfile::SystemFileOps(), int standardInput = 0);
 
 }  // namespace tesserak::png2tes

@@ -5,7 +5,7 @@
 # apt-get line to run and fails.
 set -euo pipefail
 
-build=(cmake make g++ pkg-config libsdl2-dev libpng-dev libx11-dev dpkg-dev)
+build=(cmake make g++ pkg-config bash-completion libsdl2-dev libpng-dev libx11-dev dpkg-dev)
 test=(googletest libgtest-dev clang libclang-rt-14-dev xvfb xdotool libx11-dev fpc python3
       desktop-file-utils shared-mime-info dpkg-dev file libxml2-utils libglib2.0-bin groff-base
       adwaita-icon-theme lintian appstream man-db icoutils imagemagick python3-pil python3-gi gir1.2-gdkpixbuf-2.0 acl)

@@ -11,22 +11,18 @@
 #include <variant>
 #include <vector>
 
+#include "cli/batch.h"
 #include "iconfile/icon_codec.h"
 #include "iconfile/safe_file.h"
 
 namespace tesserak::tes2ico {
 
-struct Options {
-  std::string input;
-  std::string output;  // empty: the input's name with the extension .ico
+struct Options : cli::CommonOptions {
   int areaWidth = iconfile::kIconSide;  // only the top-left cells of this area
   int areaHeight = iconfile::kIconSide;
   // The sides of the 32-bit images, ascending, after the 16-colour one;
   // none with --classic.
   std::vector<int> sizes = {16, 24, 32, 48, 256};
-  bool force = false;  // replace a file of the default name
-  bool help = false;
-  bool version = false;
 };
 
 // The options, or the one line that says what is wrong with them.
@@ -49,10 +45,11 @@ inline constexpr int kPngSide = 256;
 std::optional<std::vector<std::uint8_t>> EncodeIcon(const iconfile::IconImage& icon, int areaWidth, int areaHeight,
                                                     const std::vector<int>& sizes);
 
-// The run, with the arguments after the program name; returns the exit code.
-// Help and version go to out, and so does an icon written to /dev/stdout;
-// every failure is one line on err.
+// The run, with the arguments after the program name; returns the exit code,
+// the highest met over several files. Help and version go to out, and so
+// does an icon written to "-" or /dev/stdout; every failure is one line on
+// err; the input "-" is read from the descriptor standardInput.
 int RunTes2ico(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               iconfile::FileOps& fileOps = iconfile::SystemFileOps());
+               iconfile::FileOps& fileOps = iconfile::SystemFileOps(), int standardInput = 0);
 
 }  // namespace tesserak::tes2ico

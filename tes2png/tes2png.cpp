@@ -1,88 +1,65 @@
 #include "tes2png/tes2png.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <optional>
 #include <ostream>
 
+#include "cli/command_line.h"
+#include "cli/inputs.h"
 #include "palette/palette.h"
-
-#ifndef TESSERAK_VERSION
-#define TESSERAK_VERSION "unknown"
-#endif
 
 namespace tesserak::tes2png {
 namespace {
 
-constexpr std::string_view kUsage =
-    "tes2png ICON.TES [OUT.png] [--scale N | --size N] [--transparent] [--area WxH] [--force]";
+constexpr std::string_view kUsage = "tes2png [OPTION]... ICON.TES [OUT.png], or tes2png [OPTION]... ICON.TES...";
 
 const char* const kHelp[] = {
-    "Usage: tes2png ICON.TES [OUT.png] [--scale N | --size N] [--transparent] [--area WxH] [--force]",
-    "Writes a Tesserak icon file as a PNG image in the editor's colours.",
+    "Usage: tes2png [OPTION]... ICON.TES [OUT.png]",
+    "  or:  tes2png [OPTION]... ICON.TES... [-o DIR]",
+    "Writes Tesserak icon files as PNG images in the editor's colours.",
     "",
-    "  ICON.TES         the icon file; - reads it from standard input",
-    "  OUT.png          the image to write, - for standard output; default: ICON with",
-    "                   the extension .png, which must not exist yet, or standard",
-    "                   output when ICON is -",
-    "  --scale N        draw each cell as N x N pixels, N from 1 to 64 (default 1)",
-    "  --size N         the largest image that fits in N x N pixels, N from 1 to 4096,",
-    "                   with the back colour transparent (for thumbnails)",
-    "  --transparent    make the icon's back colour fully transparent",
-    "  --area WxH       only the top-left W x H cells, each from 1 to 40 (default 40x40)",
-    "  -f, --force      replace the file of the default name if there is one",
-    "  --help           show this text",
-    "  --version        show the version",
+    "  ICON.TES            the icon file; - reads it from standard input",
+    "  OUT.png             the image to write, - for standard output; default: ICON",
+    "                      with the extension .png, which must not exist yet, or",
+    "                      standard output when ICON is -",
+    "  ICON.TES...         several icon files (a second name that ends in .TES is",
+    "                      one too), each written to its default name",
+    "  -o, --output-dir DIR  write the images into the folder DIR, which must exist",
+    "      --scale N       draw each cell as N x N pixels, N from 1 to 64 (default 1)",
+    "  -s, --size N        the largest image that fits in N x N pixels, N from 1 to",
+    "                      4096, with the back colour transparent (for thumbnails)",
+    "      --transparent   make the icon's back colour fully transparent",
+    "      --area WxH      only the top-left W x H cells, each from 1 to 40 (default",
+    "                      40x40)",
+    "  -f, --force         replace files of the default name",
+    "  -q, --quiet         nothing is printed on success anyway; taken for scripts",
+    "  -h, --help          show this text",
+    "  -V, --version       show the version",
     "",
-    "Exit codes: 0 written, 1 the icon file cannot be opened, 2 it is not an icon",
-    "file or is damaged, 3 the image cannot be written, would be the icon file itself",
-    "or the file of the default name exists, 4 wrong command line.",
+    "Exit codes: 0 written, 1 an icon file cannot be opened, 2 it is not an icon",
+    "file or is damaged, 3 an image cannot be written, would be the icon file itself",
+    "or the file of the default name exists, 4 wrong command line. Of several files,",
+    "each failure is one line, the others are written, and the exit code is the",
+    "highest met.",
 };
 
-// A whole number in first..last written as plain decimal digits.
-std::optional<int> ParseNumber(std::string_view text, int first, int last) {
-  if (text.empty() || text.size() > 4) return std::nullopt;
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || text.front() == '-' || text.front() == '+') {
-    return std::nullopt;
-  }
-  if (value < first || value > last) return std::nullopt;
-  return value;
-}
+enum OptionCode { kScale = 256, kSize = 's', kTransparent = 257, kArea = 258 };
 
-std::string UsageError(std::string_view problem) {
-  return std::string(problem) + " (usage: " + std::string(kUsage) + ")";
-}
+const cli::OptionSpec kOptions[] = {
+    {"scale", 0, "a number", kScale},
+    {"size", 's', "a number", kSize},
+    {"transparent", 0, nullptr, kTransparent},
+    {"area", 0, "a size such as 32x32", kArea},
+    cli::kOutputDirOption,
+    cli::kForceOption,
+    cli::kQuietOption,
+    cli::kHelpOption,
+    cli::kVersionOption,
+};
 
-int Fail(std::ostream& err, int code, const std::string& line) {
-  err << "tes2png: " << line << '\n';
-  err.flush();
-  return code;
-}
-
-// How a file name shows in messages.
-std::string InputName(const std::string& name) { return name == kStandardStream ? "standard input" : name; }
-
-// Why the input could not be read whole.
-std::string ReadDamageText(const iconfile::ReadResult& read) {
-  if (read.error == EFBIG) return "is damaged: larger than 1 MiB";
-  if (read.error != 0) return std::string("is damaged: unreadable (") + std::strerror(read.error) + ")";
-  return "is damaged: not a regular file or a pipe";
-}
-
-// Flushes what went to standard output: written, or the failure on err.
-int FinishStandardOutput(std::ostream& out, std::ostream& err) {
-  out.flush();
-  if (out) return kExitWritten;
-  const int error = errno;
-  return Fail(err, kExitCannotWrite,
-              std::string("cannot write to standard output") + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
-}
+const cli::Naming kNaming = {{".TES"}, ".png", "icon file", "image", "it is the icon file itself"};
+const cli::Tool kTool = {"tes2png", kUsage, kHelp, kNaming};
 
 // For each pixel along a side, the cell under its centre.
 std::vector<int> CellsAlong(int pixels, int cells) {
@@ -113,47 +90,18 @@ std::vector<std::uint8_t> PixelColours(const iconfile::IconImage& icon, const Re
 }  // namespace
 
 std::variant<Options, std::string> ParseArguments(const std::vector<std::string>& args) {
+  const cli::CommandLine line = cli::ParseCommandLine(args, kOptions);
+  if (!line.problem.empty()) return line.problem;
   Options options;
-  std::vector<std::string> names;
-  bool optionsEnded = false;
   bool scaleGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      names.push_back(arg);
-      continue;
-    }
-    // "--scale N" and "--scale=N" alike.
-    std::string name = arg;
-    std::optional<std::string> value;
-    if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-    }
-    const auto takeValue = [&]() -> std::optional<std::string> {
-      if (value) return value;
-      if (i + 1 < args.size()) return args[++i];
-      return std::nullopt;
-    };
-    if (name == "--") {
-      optionsEnded = true;
-    } else if (name == "--help" && !value) {
-      options.help = true;
-    } else if (name == "--version" && !value) {
-      options.version = true;
-    } else if ((name == "--force" || name == "-f") && !value) {
-      options.force = true;
-    } else if (name == "--transparent" && !value) {
-      options.render.transparent = true;
-    } else if (name == "--scale" || name == "--size") {
-      const bool scale = name == "--scale";
+  for (const auto& [code, value] : line.options) {
+    if (code == kScale || code == kSize) {
+      const bool scale = code == kScale;
       const int last = scale ? kMaxScale : kMaxSize;
-      const auto text = takeValue();
-      if (!text) return UsageError(name + " needs a number");
-      const auto number = ParseNumber(*text, 1, last);
+      const auto number = cli::ParseNumber(value, 1, last);
       if (!number) {
-        return UsageError(std::string("the ") + (scale ? "scale" : "size") + " must be a whole number from 1 to " +
-                          std::to_string(last) + ", not '" + *text + "'");
+        return std::string("the ") + (scale ? "scale" : "size") + " must be a whole number from 1 to " +
+               std::to_string(last) + ", not '" + value + "'";
       }
       if (scale) {
         options.render.scale = *number;
@@ -162,40 +110,24 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
         options.render.size = *number;
         options.render.transparent = true;
       }
-    } else if (name == "--area") {
-      const auto text = takeValue();
-      if (!text) return UsageError("--area needs a size such as 32x32");
-      const std::string_view size = *text;
-      const std::size_t x = size.find('x');
-      std::optional<int> width, height;
-      if (x != std::string_view::npos) {
-        width = ParseNumber(size.substr(0, x), 1, iconfile::kIconSide);
-        height = ParseNumber(size.substr(x + 1), 1, iconfile::kIconSide);
-      }
-      if (!width || !height) return UsageError("the area must be WxH with W and H from 1 to 40, not '" + *text + "'");
-      options.render.areaWidth = *width;
-      options.render.areaHeight = *height;
+    } else if (code == kArea) {
+      const auto area = cli::ParseArea(value);
+      if (!area) return "the area must be WxH with W and H from 1 to 40, not '" + value + "'";
+      options.render.areaWidth = area->first;
+      options.render.areaHeight = area->second;
+    } else if (code == kTransparent) {
+      options.render.transparent = true;
     } else {
-      return UsageError("unknown option '" + arg + "'");
+      cli::TakeCommonOption(code, value, options);
     }
   }
   if (options.help || options.version) return options;
-  if (scaleGiven && options.render.size != 0) return UsageError("--scale and --size cannot be used together");
-  if (names.empty()) return UsageError("no icon file given");
-  if (names.size() > 2) return UsageError("too many file names, from '" + names[2] + "' on");
-  if (names[0].empty()) return UsageError("the icon file name is empty");
-  options.input = names[0];
-  if (names.size() == 2) {
-    if (names[1].empty()) return UsageError("the image file name is empty");
-    options.output = names[1];
-  }
+  if (scaleGiven && options.render.size != 0) return std::string("--scale and --size cannot be used together");
+  if (std::string problem = cli::TakeNames(line.names, kNaming, options); !problem.empty()) return problem;
   return options;
 }
 
-std::string DefaultOutputName(const std::string& input) {
-  if (input == kStandardStream) return input;
-  return std::filesystem::path(input).replace_extension(".png").string();
-}
+std::string DefaultOutputName(const std::string& input) { return cli::WithExtension(input, kNaming.outputExtension); }
 
 PictureSize SizeOfPicture(const RenderSettings& settings) {
   const int width = settings.areaWidth, height = settings.areaHeight;
@@ -244,67 +176,20 @@ pngimage::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const Rend
 int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                iconfile::FileOps& fileOps, int standardInput) {
   const auto parsed = ParseArguments(args);
-  if (const auto* problem = std::get_if<std::string>(&parsed)) return Fail(err, kExitUsage, *problem);
-  const Options& options = std::get<Options>(parsed);
-  if (options.help || options.version) {
-    errno = 0;
-    if (options.help) {
-      for (const char* line : kHelp) out << line << '\n';
-    } else {
-      out << "tes2png (Tesserak) " << TESSERAK_VERSION << '\n';
-    }
-    return FinishStandardOutput(out, err);
-  }
-
-  const bool fromStandardInput = options.input == kStandardStream;
-  const std::string inputName = InputName(options.input);
-  const iconfile::ReadResult read =
-      fromStandardInput ? iconfile::ReadStreamBounded(standardInput, iconfile::kMaxIconFileSize)
-                        : iconfile::ReadFileBounded(options.input, iconfile::kMaxIconFileSize, iconfile::PipeReading::kRead);
-  if (read.status == iconfile::ReadStatus::kCannotOpen) {
-    return Fail(err, kExitCannotOpen,
-                "cannot open " + inputName + ": " + (read.error == EISDIR ? "it is a folder" : std::strerror(read.error)));
-  }
-  if (read.status == iconfile::ReadStatus::kDamaged) return Fail(err, kExitDamaged, inputName + " " + ReadDamageText(read));
-  const iconfile::ParseResult icon = iconfile::Parse(read.bytes);
-  if (!icon.ok()) return Fail(err, kExitDamaged, inputName + " " + std::string(iconfile::ParseProblemText(icon.error)));
-
-  // A name made from the input's replaces no file unless forced; a name of
-  // an open descriptor is written to that descriptor, as "-" is.
-  const bool derived = options.output.empty();
-  const std::string output = derived ? DefaultOutputName(options.input) : options.output;
-  const iconfile::OutputDescriptor descriptor =
-      output == kStandardStream ? iconfile::OutputDescriptor{} : iconfile::LookUpOutputDescriptor(output);
-  if (descriptor.kind == iconfile::OutputDescriptor::Kind::kForeign) {
-    return Fail(err, kExitCannotWrite, "cannot write " + output + ": " + std::string(iconfile::kProcLinkText));
-  }
-  const bool toStandardOutput =
-      output == kStandardStream || (descriptor.kind == iconfile::OutputDescriptor::Kind::kOurs && descriptor.fd == 1);
-  const bool overInput = output != kStandardStream && (fromStandardInput ? iconfile::IsSameFile(standardInput, output)
-                                                                         : iconfile::IsSameFile(options.input, output));
-  if (overInput) {
-    return Fail(err, kExitCannotWrite, "cannot write " + output + ": it is the icon file itself");
-  }
-  const auto png = pngimage::EncodePng(RenderIndexed(icon.image, options.render));
-  const std::string outputName = toStandardOutput ? "to standard output" : output;
-  if (!png) return Fail(err, kExitCannotWrite, "cannot write " + outputName + ": the PNG encoder failed");
-  if (toStandardOutput) {
-    errno = 0;
-    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-    return FinishStandardOutput(out, err);
-  }
-  if (descriptor.kind == iconfile::OutputDescriptor::Kind::kOurs) {
-    if (iconfile::WriteToDescriptor(descriptor.fd, *png)) return kExitWritten;
-    return Fail(err, kExitCannotWrite, "cannot write " + output + ": " + std::strerror(errno));
-  }
-  const bool keep = derived && !options.force;
-  const iconfile::WriteResult written = iconfile::WriteFileSafely(
-      output, *png, fileOps, keep ? iconfile::ExistingFile::kKeep : iconfile::ExistingFile::kReplace);
-  if (!written.ok && keep && written.error == EEXIST) {
-    return Fail(err, kExitCannotWrite, iconfile::DerivedNameExistsText(output));
-  }
-  if (!written.ok) return Fail(err, kExitCannotWrite, "cannot write " + output + ": " + std::strerror(written.error));
-  return kExitWritten;
+  const Options* options = std::get_if<Options>(&parsed);
+  return cli::RunTool(kTool, std::get_if<std::string>(&parsed), options, out, err, fileOps, standardInput,
+                      [&](const cli::Job& job, cli::Console& console) -> std::optional<std::vector<std::uint8_t>> {
+                        const auto icon = cli::ReadIconInput(console, job.input, standardInput);
+                        if (!icon) return std::nullopt;
+                        auto png = pngimage::EncodePng(RenderIndexed(*icon, options->render));
+                        if (!png) {
+                          const std::string& name = job.output.name;
+                          console.fail(cli::kExitCannotWrite, "cannot write " +
+                                                                  (name == cli::kStandardStream ? "to standard output" : name) +
+                                                                  ": the PNG encoder failed");
+                        }
+                        return png;
+                      });
 }
 
 }  // namespace tesserak::tes2png

@@ -9,24 +9,15 @@
 #include <variant>
 #include <vector>
 
+#include "cli/batch.h"
 #include "iconfile/icon_codec.h"
 #include "iconfile/safe_file.h"
 #include "pngimage/pngimage.h"
 
 namespace tesserak::tes2png {
 
-enum ExitCode : int {
-  kExitWritten = 0,
-  kExitCannotOpen = 1,   // the icon file is missing, unreadable or a folder
-  kExitDamaged = 2,      // not an icon file, or a damaged one
-  kExitCannotWrite = 3,  // the PNG file cannot be written or would be the icon file; help or version cannot be written
-  kExitUsage = 4,        // the command line is wrong
-};
-
 inline constexpr int kMaxScale = 64;
 inline constexpr int kMaxSize = 4096;
-// The file name that stands for standard input or standard output.
-inline constexpr std::string_view kStandardStream = "-";
 
 // What the picture shows and how large.
 struct RenderSettings {
@@ -37,20 +28,15 @@ struct RenderSettings {
   int areaHeight = iconfile::kIconSide;
 };
 
-struct Options {
-  std::string input;   // "-": standard input
-  std::string output;  // empty: see DefaultOutputName; "-": standard output
+struct Options : cli::CommonOptions {
   RenderSettings render;
-  bool force = false;  // replace a file of the default name
-  bool help = false;
-  bool version = false;
 };
 
 // The options, or the one line that says what is wrong with them.
 std::variant<Options, std::string> ParseArguments(const std::vector<std::string>& args);
 
 // The name written when none is given: the input's with the extension .png,
-// which replaces no file unless forced; standard output for standard input.
+// which replaces no file unless forced.
 std::string DefaultOutputName(const std::string& input);
 
 struct PictureSize {
@@ -69,10 +55,10 @@ pngimage::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings
 // numbers' order, the back colour's entry transparent when asked for.
 pngimage::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const RenderSettings& settings);
 
-// The run, with the arguments after the program name; returns the exit code.
-// Help, version and an image written to "-" or /dev/stdout go to out, every
-// failure is one line on err; the input "-" is read from the descriptor
-// standardInput.
+// The run, with the arguments after the program name; returns the exit code,
+// the highest met over several files. Help, version and an image written to
+// "-" or /dev/stdout go to out, every failure is one line on err; the input
+// "-" is read from the descriptor standardInput.
 int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                iconfile::FileOps& fileOps = iconfile::SystemFileOps(), int standardInput = 0);
 

@@ -76,6 +76,13 @@ long FileOps::read(int fd, std::uint8_t* data, std::size_t size) { return ::read
 long FileOps::write(int fd, const std::uint8_t* data, std::size_t size) { return ::write(fd, data, size); }
 int FileOps::truncate(int fd, std::uint64_t length) { return ::ftruncate(fd, static_cast<off_t>(length)); }
 int FileOps::sync(int fd) { return ::fsync(fd); }
+void FileOps::startWriteback(int fd) {
+#ifdef __EMSCRIPTEN__
+  (void)fd;  // the page's file system is in memory: nothing to start
+#else
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
 int FileOps::close(int fd) { return ::close(fd); }
 int FileOps::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
   return ::rename(from.c_str(), to.c_str());

@@ -13,9 +13,21 @@
 namespace tesserak::iconfile {
 namespace {
 
+// One read of fd that waits for data first: a pipe opened without blocking
+// reads as ended until its writer comes. The bytes read, 0 at the end, -1
+// with errno set.
+long WaitAndRead(int fd, std::uint8_t* data, std::size_t size) {
+  for (;;) {
+    struct pollfd ready {fd, POLLIN, 0};
+    if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
+    const ssize_t got = ::read(fd, data, size);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return got;
+  }
+}
+
 // Reads fd to its end into result, at most limit + 1 bytes, starting with room
-// for expected. Each read waits for data first: a pipe opened without
-// blocking reads as ended until its writer comes.
+// for expected.
 void ReadToEnd(int fd, std::size_t limit, std::size_t expected, ReadResult& result) {
   std::vector<std::uint8_t>& bytes = result.bytes;
   bytes.resize(std::min(limit, expected) + 1);
@@ -26,14 +38,7 @@ void ReadToEnd(int fd, std::size_t limit, std::size_t expected, ReadResult& resu
       if (filled > limit) break;
       bytes.resize(std::min(limit + 1, filled * 2 + 4096));
     }
-    struct pollfd ready {fd, POLLIN, 0};
-    if (::poll(&ready, 1, -1) < 0 && errno != EINTR) {
-      result.status = ReadStatus::kDamaged;
-      result.error = errno;
-      break;
-    }
-    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    const long got = WaitAndRead(fd, bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       result.status = ReadStatus::kDamaged;
       result.error = errno;
@@ -138,6 +143,24 @@ ReadResult ReadStreamBounded(int fd, std::size_t limit) {
   }
   ReadToEnd(fd, limit, S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0, result);
   return result;
+}
+
+CopyResult CopyStreamBounded(int from, int to, std::size_t limit) {
+  CopyResult result;
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  for (;;) {
+    const long got = WaitAndRead(from, buffer.data(), buffer.size());
+    if (got < 0) return {ReadStatus::kDamaged, errno, result.size};
+    if (got == 0) return result;
+    result.size += static_cast<std::uint64_t>(got);
+    if (result.size > limit) return {ReadStatus::kDamaged, EFBIG, result.size};
+    for (long written = 0; written < got;) {
+      const ssize_t put = ::write(to, buffer.data() + written, static_cast<std::size_t>(got - written));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return {ReadStatus::kCannotWrite, put < 0 ? errno : EIO, result.size};
+      written += put;
+    }
+  }
 }
 
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {

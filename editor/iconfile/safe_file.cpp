@@ -1,13 +1,11 @@
 #include "iconfile/safe_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #if __has_include(<linux/magic.h>)
 #include <linux/magic.h>
 #else
 #define PROC_SUPER_MAGIC 0x9fa0  // the kernel's number for /proc (emscripten's headers lack it)
 #endif
-#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -18,9 +16,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <iterator>
 #include <mutex>
+#include <optional>
 #include <system_error>
+#include <variant>
+
+#include "iconfile/write_steps.h"
 
 namespace tesserak::iconfile {
 namespace {
@@ -95,248 +96,29 @@ WriteResult Failure(WriteStep step, int error) { return {false, step, error}; }
 
 namespace {
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr std::size_t kSignalCount = std::size(kCleanupSignals);
+using steps::HeldSignals;
+using steps::TempFileGuard;
 
-// What the signal handler sees: the temporary file's path in a fixed buffer,
-// and whether it still has to be removed.
-char gTempPath[PATH_MAX];
-volatile std::sig_atomic_t gTempExists = 0;
-volatile std::sig_atomic_t gInterrupted = 0;
-struct sigaction gPrevious[kSignalCount];
-
-// Removes the temporary file, gives the signal back to the handling it had
-// and raises it again; it is delivered as soon as this returns.
-void RemoveTempAndResignal(int signal) {
-  const int savedErrno = errno;
-  if (gTempExists != 0) {
-    ::unlink(gTempPath);
-    gTempExists = 0;
-  }
-  gInterrupted = 1;
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (kCleanupSignals[i] == signal) ::sigaction(signal, &gPrevious[i], nullptr);
-  }
-  ::raise(signal);
-  errno = savedErrno;
-}
-
-sigset_t CleanupSignalSet() {
-  sigset_t set;
-  ::sigemptyset(&set);
-  for (const int signal : kCleanupSignals) ::sigaddset(&set, signal);
-  return set;
-}
-
-// Holds the cleanup signals back for its lifetime.
-class HeldSignals {
- public:
-  HeldSignals() {
-    const sigset_t set = CleanupSignalSet();
-    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
-// The cleanup handler on the signals that are not ignored, for the life of
-// one temporary file.
-class TempFileGuard {
- public:
-  TempFileGuard() {
-    const HeldSignals held;
-    gTempExists = 0;
-    gInterrupted = 0;
-    struct sigaction action {};
-    action.sa_handler = RemoveTempAndResignal;
-    action.sa_mask = CleanupSignalSet();
-    for (std::size_t i = 0; i < kSignalCount; ++i) {
-      installed_[i] = ::sigaction(kCleanupSignals[i], nullptr, &gPrevious[i]) == 0 &&
-                      gPrevious[i].sa_handler != SIG_IGN &&
-                      ::sigaction(kCleanupSignals[i], &action, nullptr) == 0;
-    }
-  }
-  ~TempFileGuard() { restore(); }
-  TempFileGuard(const TempFileGuard&) = delete;
-  TempFileGuard& operator=(const TempFileGuard&) = delete;
-
-  // Whether the path fits the handler's buffer.
-  static bool fits(const std::filesystem::path& temp) { return temp.native().size() < sizeof gTempPath; }
-  // The file at temp now exists (signals held).
-  static void created(const std::filesystem::path& temp) {
-    std::memcpy(gTempPath, temp.c_str(), temp.native().size() + 1);
-    gTempExists = 1;
-  }
-  // It is gone: renamed or removed (signals held).
-  static void gone() { gTempExists = 0; }
-  bool interrupted() const { return gInterrupted != 0; }
-
-  // The handlers as they were (signals held: a waiting signal then goes
-  // straight to them).
-  void restore() {
-    const HeldSignals held;
-    for (std::size_t i = 0; i < kSignalCount; ++i) {
-      if (installed_[i]) ::sigaction(kCleanupSignals[i], &gPrevious[i], nullptr);
-      installed_[i] = false;
-    }
-  }
-
- private:
-  bool installed_[kSignalCount] = {};
-};
-
-// Writes all of data at the file's position; false with errno set.
-bool WriteAll(FileOps& ops, int fd, std::span<const std::uint8_t> data) {
-  std::size_t written = 0;
-  while (written < data.size()) {
-    const long got = ops.write(fd, data.data() + written, data.size() - written);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got == 0) errno = EIO;
-      return false;
-    }
-    written += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-// The file's new content written over its old one, which is put back on a
-// failure.
-WriteResult RewriteInPlace(const std::filesystem::path& target, std::span<const std::uint8_t> data, FileOps& ops) {
-  WriteResult result;
-  result.inPlace = true;
-  const auto fail = [&](WriteStep step, int error) {
-    result.failedStep = step;
-    result.error = error;
-    return result;
-  };
-  const int fd = ops.openExisting(target);
-  if (fd < 0) return fail(WriteStep::kOpen, errno);
-  const auto failOpen = [&](WriteStep step, int error) {
-    ops.close(fd);
-    return fail(step, error);
-  };
-  // Another rewrite of the file waits for this one to end, and this for it.
-  if (ops.lock(fd) != 0) return failOpen(WriteStep::kLock, errno);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return failOpen(WriteStep::kOpen, errno);
-  if (!S_ISREG(info.st_mode)) return failOpen(WriteStep::kOpen, EINVAL);
-  if (static_cast<std::uint64_t>(info.st_size) > kMaxRewrittenFileSize) return failOpen(WriteStep::kRead, EFBIG);
-
-  std::vector<std::uint8_t> old(static_cast<std::size_t>(info.st_size) + 1);
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == old.size()) {
-      if (filled > kMaxRewrittenFileSize) return failOpen(WriteStep::kRead, EFBIG);
-      old.resize(std::min(kMaxRewrittenFileSize + 1, filled * 2));
-    }
-    const long got = ops.read(fd, old.data() + filled, old.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return failOpen(WriteStep::kRead, errno);
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  old.resize(filled);
-
-  // A signal now would leave the file half written: it waits until the file
-  // is whole again, new or old. The content goes over the old one and the
-  // file is cut to its length after that.
-  const HeldSignals held;
-  WriteStep failed = WriteStep::kWrite;
-  const auto overwrite = [&](std::span<const std::uint8_t> content) {
-    failed = WriteStep::kWrite;
-    if (::lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(ops, fd, content)) return false;
-    failed = WriteStep::kTruncate;
-    if (ops.truncate(fd, content.size()) != 0) return false;
-    failed = WriteStep::kSync;
-    return ops.sync(fd) == 0;
-  };
-  if (!overwrite(data)) {
-    const WriteStep step = failed;
-    const int error = errno;
-    result.oldContentLost = !overwrite(old);
-    return failOpen(step, error);
-  }
-  // Synced: the new content is on the disk whatever close says.
-  ops.close(fd);
-  result.ok = true;
-  return result;
-}
-
-// Writes data to a new temporary file beside target and renames it over the
-// target, giving it what the old file (when there is one) has: owner, group,
-// permission bits and extended attributes. Rewrites the old file in place
-// where a new one cannot have them.
-WriteResult ReplaceByRename(const std::filesystem::path& target, const struct stat* old,
-                            std::span<const std::uint8_t> data, FileOps& ops, ExistingFile existing) {
-  const std::string name = target.filename().string();
-  const unsigned mode = old ? static_cast<unsigned>(old->st_mode) & 0777 : kNewFileMode;
-  TempFileGuard guard;
-  std::filesystem::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < kMaxTempNameTries; ++attempt) {
-    temp = target.parent_path() / ("." + TempStem(name) + ".tmp-" + UniqueSuffix());
-    if (!TempFileGuard::fits(temp)) return Failure(WriteStep::kCreate, ENAMETOOLONG);
-    const HeldSignals held;
-    fd = ops.create(temp, mode);
-    if (fd >= 0) {
-      TempFileGuard::created(temp);
-      break;
-    }
-    if (errno != EEXIST) break;
-  }
-  if (fd < 0) return Failure(WriteStep::kCreate, errno);
-
-  // Undo what was done so far, keeping the errno of the failed step (EINTR
-  // when a signal came).
-  const auto abandon = [&](WriteStep step, bool open) {
-    const int failure = guard.interrupted() ? EINTR : errno;
-    if (open) ops.close(fd);
-    const HeldSignals held;
-    ops.remove(temp);
-    TempFileGuard::gone();
-    guard.restore();
-    return Failure(step, failure);
-  };
-
-  if (old) {
-    // Another owner or group cannot be given to a new file by this user, nor
-    // every attribute: the old file keeps them by being rewritten.
-    if (ops.chown(fd, old->st_uid, old->st_gid) != 0) {
-      abandon(WriteStep::kCreate, true);
-      return RewriteInPlace(target, data, ops);
-    }
-    if (ops.chmod(fd, mode) != 0) return abandon(WriteStep::kCreate, true);
-    if (ops.copyAttributes(target, fd) != 0) {
-      abandon(WriteStep::kCreate, true);
-      return RewriteInPlace(target, data, ops);
-    }
-  }
-  if (!WriteAll(ops, fd, data) || guard.interrupted()) return abandon(WriteStep::kWrite, true);
-  if (ops.sync(fd) != 0 || guard.interrupted()) return abandon(WriteStep::kSync, true);
-  if (ops.close(fd) != 0 || guard.interrupted()) return abandon(WriteStep::kClose, false);
-
-  const HeldSignals held;
-  if (guard.interrupted()) return abandon(WriteStep::kRename, false);
-  const int renamed = existing == ExistingFile::kKeep ? ops.renameNoReplace(temp, target) : ops.rename(temp, target);
-  if (renamed != 0) return abandon(WriteStep::kRename, false);
-  TempFileGuard::gone();
-  guard.restore();
-  return {true, WriteStep::kCreate, 0};
-}
-
-}  // namespace
-
-WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const std::uint8_t> data, FileOps& ops,
-                            ExistingFile existing) {
-  // The signal handler's state is for one temporary file at a time.
+// The one lock of every write: the signal handler's state is for one writer
+// at a time.
+std::mutex& WritingLock() {
   static std::mutex writing;
-  const std::lock_guard oneAtATime(writing);
-  struct stat info {};
+  return writing;
+}
+
+// Where a write goes, links followed, and the file there if there is one.
+struct Target {
+  std::filesystem::path path;
+  bool exists = false;
+  struct stat old {};
+};
+
+// The checks every write makes before it makes a file; the result when they
+// end it: a failure, or the rewrite in place done instead.
+std::variant<Target, WriteResult> Prepare(const std::filesystem::path& path, std::span<const std::uint8_t> data,
+                                          FileOps& ops, ExistingFile existing) {
+  Target target;
+  struct stat& info = target.old;
   if (existing == ExistingFile::kKeep) {
     // Nothing is followed: a link, even a dangling one, is a file of the name.
     if (::lstat(path.c_str(), &info) == 0) return Failure(WriteStep::kCreate, S_ISDIR(info.st_mode) ? EISDIR : EEXIST);
@@ -344,25 +126,172 @@ WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const s
   }
   int error = 0;
   bool procLink = false;
-  const std::filesystem::path target = existing == ExistingFile::kKeep ? path : FollowLinks(path, error, procLink);
+  target.path = existing == ExistingFile::kKeep ? path : FollowLinks(path, error, procLink);
   if (procLink) return Failure(WriteStep::kCreate, EINVAL);
   if (error != 0) return Failure(WriteStep::kCreate, error);
-  const std::string name = target.filename().string();
+  const std::string name = target.path.filename().string();
   if (name.empty() || name == "." || name == "..") return Failure(WriteStep::kCreate, EISDIR);
 
-  const std::filesystem::path dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-  const bool exists = existing == ExistingFile::kReplace && ::stat(target.c_str(), &info) == 0;
-  if (exists) {
+  const std::filesystem::path dir = target.path.parent_path().empty() ? std::filesystem::path(".") : target.path.parent_path();
+  target.exists = existing == ExistingFile::kReplace && ::stat(target.path.c_str(), &info) == 0;
+  if (target.exists) {
     if (S_ISDIR(info.st_mode)) return Failure(WriteStep::kCreate, EISDIR);
     if (!S_ISREG(info.st_mode)) return Failure(WriteStep::kCreate, EINVAL);
     // A file that could not be opened for writing is not replaced either.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Failure(WriteStep::kCreate, errno);
+    if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return Failure(WriteStep::kCreate, errno);
     // A new file would cut the other links, or could not be made at all.
     if (info.st_nlink > 1 || ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-      return RewriteInPlace(target, data, ops);
+      return steps::RewriteInPlace(target.path, data, ops);
     }
   }
-  return ReplaceByRename(target, exists ? &info : nullptr, data, ops, existing);
+  return target;
+}
+
+// A temporary file beside the target, written, not yet renamed.
+struct TempFile {
+  std::filesystem::path path;
+  int fd = -1;  // -1 once closed
+  std::size_t slot = 0;
+};
+
+// Removes the temporary file; the failure of step, with the errno of the
+// failed step (EINTR when a signal came).
+WriteResult Abandon(TempFile& temp, WriteStep step, FileOps& ops, const TempFileGuard& guard) {
+  const int failure = guard.interrupted() ? EINTR : errno;
+  if (temp.fd >= 0) ops.close(temp.fd);
+  temp.fd = -1;
+  const HeldSignals held;
+  ops.remove(temp.path);
+  TempFileGuard::gone(temp.slot);
+  return Failure(step, failure);
+}
+
+// Writes data to a new temporary file in slot, giving it what the old file
+// (when there is one) has: owner, group, permission bits and extended
+// attributes. The result when that ends the write: a failure, or the
+// rewrite in place done where a new file cannot have them.
+std::variant<TempFile, WriteResult> WriteTemp(const Target& target, std::span<const std::uint8_t> data, FileOps& ops,
+                                              const TempFileGuard& guard, std::size_t slot) {
+  const std::string name = target.path.filename().string();
+  const unsigned mode = target.exists ? static_cast<unsigned>(target.old.st_mode) & 0777 : kNewFileMode;
+  TempFile temp{{}, -1, slot};
+  for (int attempt = 0; attempt < kMaxTempNameTries; ++attempt) {
+    temp.path = target.path.parent_path() / ("." + TempStem(name) + ".tmp-" + UniqueSuffix());
+    if (!TempFileGuard::fits(temp.path)) return Failure(WriteStep::kCreate, ENAMETOOLONG);
+    const HeldSignals held;
+    temp.fd = ops.create(temp.path, mode);
+    if (temp.fd >= 0) {
+      TempFileGuard::created(slot, temp.path);
+      break;
+    }
+    if (errno != EEXIST) break;
+  }
+  if (temp.fd < 0) return Failure(WriteStep::kCreate, errno);
+
+  if (target.exists) {
+    // Another owner or group cannot be given to a new file by this user, nor
+    // every attribute: the old file keeps them by being rewritten.
+    if (ops.chown(temp.fd, target.old.st_uid, target.old.st_gid) != 0) {
+      Abandon(temp, WriteStep::kCreate, ops, guard);
+      return steps::RewriteInPlace(target.path, data, ops);
+    }
+    if (ops.chmod(temp.fd, mode) != 0) return Abandon(temp, WriteStep::kCreate, ops, guard);
+    if (ops.copyAttributes(target.path, temp.fd) != 0) {
+      Abandon(temp, WriteStep::kCreate, ops, guard);
+      return steps::RewriteInPlace(target.path, data, ops);
+    }
+  }
+  if (!steps::WriteAll(ops, temp.fd, data) || guard.interrupted()) return Abandon(temp, WriteStep::kWrite, ops, guard);
+  return temp;
+}
+
+// Syncs the temporary file: a failure, or none.
+std::optional<WriteResult> SyncTemp(TempFile& temp, FileOps& ops, const TempFileGuard& guard) {
+  if (ops.sync(temp.fd) != 0 || guard.interrupted()) return Abandon(temp, WriteStep::kSync, ops, guard);
+  return std::nullopt;
+}
+
+// Closes the synced temporary file and renames it over the target.
+WriteResult RenameTemp(TempFile& temp, const Target& target, ExistingFile existing, FileOps& ops,
+                       const TempFileGuard& guard) {
+  const int fd = temp.fd;
+  temp.fd = -1;
+  if (ops.close(fd) != 0 || guard.interrupted()) return Abandon(temp, WriteStep::kClose, ops, guard);
+  const HeldSignals held;
+  if (guard.interrupted()) return Abandon(temp, WriteStep::kRename, ops, guard);
+  const int renamed =
+      existing == ExistingFile::kKeep ? ops.renameNoReplace(temp.path, target.path) : ops.rename(temp.path, target.path);
+  if (renamed != 0) return Abandon(temp, WriteStep::kRename, ops, guard);
+  TempFileGuard::gone(temp.slot);
+  return {true, WriteStep::kCreate, 0};
+}
+
+}  // namespace
+
+WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const std::uint8_t> data, FileOps& ops,
+                            ExistingFile existing) {
+  const std::lock_guard oneAtATime(WritingLock());
+  auto prepared = Prepare(path, data, ops, existing);
+  if (const auto* done = std::get_if<WriteResult>(&prepared)) return *done;
+  const Target& target = std::get<Target>(prepared);
+  TempFileGuard guard;
+  auto written = WriteTemp(target, data, ops, guard, 0);
+  if (const auto* done = std::get_if<WriteResult>(&written)) return *done;
+  TempFile& temp = std::get<TempFile>(written);
+  if (const auto failed = SyncTemp(temp, ops, guard)) return *failed;
+  return RenameTemp(temp, target, existing, ops, guard);
+}
+
+struct SafeWriteBatch::Pending {
+  Target target;
+  TempFile temp;
+  ExistingFile existing;
+  Done done;
+  std::optional<WriteResult> result;
+};
+
+SafeWriteBatch::SafeWriteBatch(FileOps& ops) : ops_(ops) {}
+
+SafeWriteBatch::~SafeWriteBatch() { finish(); }
+
+void SafeWriteBatch::write(const std::filesystem::path& path, std::span<const std::uint8_t> data,
+                           ExistingFile existing, Done done) {
+  if (pending_.size() == kBatchFiles) finish();
+  if (!lock_.owns_lock()) lock_ = std::unique_lock(WritingLock());
+  auto prepared = Prepare(path, data, ops_, existing);
+  if (const auto* result = std::get_if<WriteResult>(&prepared)) {
+    if (pending_.empty()) lock_.unlock();
+    done(*result);
+    return;
+  }
+  if (!guard_) guard_ = std::make_unique<TempFileGuard>();
+  auto written = WriteTemp(std::get<Target>(prepared), data, ops_, *guard_, pending_.size());
+  if (const auto* result = std::get_if<WriteResult>(&written)) {
+    if (pending_.empty()) release();
+    done(*result);
+    return;
+  }
+  TempFile& temp = std::get<TempFile>(written);
+  // The disk starts on this file while the next ones are made.
+  ops_.startWriteback(temp.fd);
+  pending_.push_back({std::move(std::get<Target>(prepared)), temp, existing, std::move(done), std::nullopt});
+}
+
+void SafeWriteBatch::finish() {
+  // Every file is synced before any is renamed.
+  for (Pending& file : pending_) file.result = SyncTemp(file.temp, ops_, *guard_);
+  for (Pending& file : pending_) {
+    if (!file.result) file.result = RenameTemp(file.temp, file.target, file.existing, ops_, *guard_);
+  }
+  std::vector<Pending> finished;
+  finished.swap(pending_);
+  release();
+  for (Pending& file : finished) file.done(*file.result);
+}
+
+void SafeWriteBatch::release() {
+  guard_.reset();
+  if (lock_.owns_lock()) lock_.unlock();
 }
 
 OutputDescriptor LookUpOutputDescriptor(const std::filesystem::path& path) {
@@ -391,6 +320,6 @@ std::string DerivedNameExistsText(const std::string& name) {
 
 void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
-bool WriteToDescriptor(int fd, std::span<const std::uint8_t> data) { return WriteAll(SystemFileOps(), fd, data); }
+bool WriteToDescriptor(int fd, std::span<const std::uint8_t> data) { return steps::WriteAll(SystemFileOps(), fd, data); }
 
 }  // namespace tesserak::iconfile

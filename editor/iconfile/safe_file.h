@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,8 +27,9 @@ inline constexpr std::size_t kMaxIconFileSize = 1024 * 1024;
 
 enum class ReadStatus {
   kOk,
-  kCannotOpen,  // missing, no access, a folder, or an unusable name
-  kDamaged,     // larger than the limit, a device or a pipe, or a read error
+  kCannotOpen,   // missing, no access, a folder, or an unusable name
+  kDamaged,      // larger than the limit, a device or a pipe, or a read error
+  kCannotWrite,  // a copy's destination took no more (CopyStreamBounded)
 };
 
 struct ReadResult {
@@ -63,6 +67,16 @@ OpenedFile OpenFileBounded(const std::filesystem::path& path, std::size_t limit,
 // but never more than limit + 1 bytes: more than limit is damaged.
 ReadResult ReadStreamBounded(int fd, std::size_t limit);
 
+// Copies an open file, pipe or device from its position to its end into the
+// open file to, waiting for data as needed, but never more than limit + 1
+// bytes: more than limit is damaged (EFBIG).
+struct CopyResult {
+  ReadStatus status = ReadStatus::kOk;
+  int error = 0;
+  std::uint64_t size = 0;  // the bytes copied
+};
+CopyResult CopyStreamBounded(int from, int to, std::size_t limit);
+
 // Whether two names lead to one existing file (same device and inode, after
 // following links).
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
@@ -89,6 +103,9 @@ class FileOps {
   // Sets the length of an open file.
   virtual int truncate(int fd, std::uint64_t length);
   virtual int sync(int fd);
+  // Starts writing an open file's data to the disk without waiting for it
+  // (a later sync then waits less); errors are left to that sync.
+  virtual void startWriteback(int fd);
   virtual int close(int fd);
   virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to);
   // The same, but failing with EEXIST when to exists (also as a link).
@@ -149,6 +166,51 @@ struct WriteResult {
 // take turns (the signals are best blocked in all threads but one).
 WriteResult WriteFileSafely(const std::filesystem::path& path, std::span<const std::uint8_t> data,
                             FileOps& ops = SystemFileOps(), ExistingFile existing = ExistingFile::kReplace);
+
+// How many files a SafeWriteBatch syncs together.
+inline constexpr std::size_t kBatchFiles = 16;
+
+namespace steps {
+class TempFileGuard;
+}
+
+// Several files written as WriteFileSafely writes each one, with their syncs
+// taken together, for a program that writes many files in one run: each
+// file's new content goes to its temporary file at once and its write-back
+// starts; after kBatchFiles of them (or at finish) every pending temporary
+// file is synced, and only then is each renamed over its target. No file is
+// renamed before its own content is synced, so each keeps WriteFileSafely's
+// safety: after a crash or a power loss its name holds the old content or
+// the new, whole. A file rewritten in place is written and synced at once.
+// While files are pending the batch holds the lock that makes writes take
+// turns, and SIGINT, SIGTERM and SIGHUP remove every pending temporary file
+// (the files renamed before stay new).
+class SafeWriteBatch {
+ public:
+  using Done = std::function<void(const WriteResult&)>;
+
+  explicit SafeWriteBatch(FileOps& ops = SystemFileOps());
+  ~SafeWriteBatch();  // finishes what is pending
+  SafeWriteBatch(const SafeWriteBatch&) = delete;
+  SafeWriteBatch& operator=(const SafeWriteBatch&) = delete;
+
+  // Writes data to path as WriteFileSafely would; done gets the result, at
+  // once for a failure before the temporary file or a rewrite in place, else
+  // when the file is renamed (by the time finish returns).
+  void write(const std::filesystem::path& path, std::span<const std::uint8_t> data, ExistingFile existing, Done done);
+  // Syncs and renames every pending file; each one's done is called, in the
+  // order they were written.
+  void finish();
+
+ private:
+  struct Pending;
+  void release();
+
+  FileOps& ops_;
+  std::unique_lock<std::mutex> lock_;
+  std::unique_ptr<steps::TempFileGuard> guard_;
+  std::vector<Pending> pending_;
+};
 
 // What an output name leads to when its last step is a link of /proc that
 // stands for an open descriptor: /dev/stdout, /dev/stderr, /dev/fd/N,

@@ -106,6 +106,28 @@ TEST_F(ConverterRun, UsageWithoutArguments) {
                                  "For inquiries about Tesserak, e-mail to <qorvin@tesserak.example>\n");
 }
 
+// --help and --version only as the one argument; with another argument each
+// is a file name as the specified command line has it.
+TEST_F(ConverterRun, HelpAndVersionAsTheOnlyArgument) {
+  const Outcome usage = Run({});
+  const Outcome help = Run({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.console, usage.console);
+  const Outcome version = Run({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.console,
+            "ico2tes (Tesserak) 1.22\nCopyright (C) 2026 Qorvin\n"
+            "License GPLv2+: GNU GPL version 2 or later <https://gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
+            "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help", "2"}, {"--version", "1"}, {"-h"}, {"--hel"}}) {
+    SCOPED_TRACE(args[0]);
+    const Outcome run = Run(args);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.console, kBanner + "Error: Unable to open file - " + args[0] + "\n");
+  }
+}
+
 TEST_F(ConverterRun, ConvertsAndReportsTheImage) {
   IcoImage image = Plain(16, 16);
   image.pixel = [](int x, int y) { return x == 3 && y == 1 ? 9 : 0; };

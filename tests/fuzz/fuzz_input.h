@@ -73,8 +73,10 @@ inline std::string FileNamed(std::span<const std::uint8_t> bytes) {
 class MemoryFileOps : public iconfile::FileOps {
  public:
   int create(const std::filesystem::path& path, unsigned) override {
-    pending_[kFakeFd] = {path, {}};
-    return kFakeFd;
+    // Each file a number of its own: a batch has several open at once.
+    const int fd = kFirstFakeFd + static_cast<int>(pending_.size());
+    pending_[fd] = {path, {}};
+    return fd;
   }
   int openExisting(const std::filesystem::path&) override { return errno = EROFS, -1; }
   long read(int, std::uint8_t*, std::size_t) override { return errno = EBADF, -1; }
@@ -86,12 +88,15 @@ class MemoryFileOps : public iconfile::FileOps {
   int lock(int) override { return 0; }
   int truncate(int, std::uint64_t) override { return errno = EBADF, -1; }
   int sync(int) override { return 0; }
+  void startWriteback(int) override {}
   int close(int) override { return 0; }
   int chmod(int, unsigned) override { return 0; }
   int chown(int, unsigned, unsigned) override { return 0; }
   int copyAttributes(const std::filesystem::path&, int) override { return 0; }
-  int rename(const std::filesystem::path&, const std::filesystem::path& to) override {
-    files[to] = pending_.at(kFakeFd).second;
+  int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    for (const auto& [fd, file] : pending_) {
+      if (file.first == from) files[to] = file.second;
+    }
     return 0;
   }
   int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override {
@@ -103,7 +108,7 @@ class MemoryFileOps : public iconfile::FileOps {
   std::map<std::filesystem::path, std::vector<std::uint8_t>> files;
 
  private:
-  static constexpr int kFakeFd = 1000;
+  static constexpr int kFirstFakeFd = 1000;
   std::map<int, std::pair<std::filesystem::path, std::vector<std::uint8_t>>> pending_;
 };
 

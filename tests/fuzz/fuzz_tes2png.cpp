@@ -1,6 +1,6 @@
 // The whole tes2png run with its options and the icon file from the fuzzer's
 // data, the image kept in memory: it ends with one of its exit codes, writes
-// nothing when it fails, and a written image is the icon's picture.
+// no file for a wrong command line, and a written image is its icon's picture.
 //
 // Data: a byte giving the number of option arguments (0-7), each a text; a
 // byte choosing the names: bits 0-1 the image (the default, out.png, the icon
@@ -18,6 +18,8 @@
 #include <string>
 #include <variant>
 
+#include "cli/console.h"
+#include "cli/inputs.h"
 #include "pngimage/pngimage.h"
 #include "tes2png/tes2png.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -63,44 +65,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (standardInput < 0) std::abort();
   const int code = tes2png::RunTes2png(args, out, err, ops, standardInput);
   ::close(standardInput);
-  if (code < tes2png::kExitWritten || code > tes2png::kExitUsage) std::abort();
-  if (code != tes2png::kExitWritten) {
-    // One line on standard error, and nothing written.
-    if (!ops.files.empty() || !out.str().empty() || err.str().empty() || err.str().back() != '\n') std::abort();
+  if (code < cli::kExitWritten || code > cli::kExitUsage) std::abort();
+  const auto parsed = tes2png::ParseArguments(args);
+  if (code != cli::kExitWritten) {
+    // A line on standard error for each failure; nothing written by a wrong
+    // command line or a run over one file that failed.
+    if (err.str().empty() || err.str().back() != '\n' || !out.str().empty()) std::abort();
+    const auto* options = std::get_if<tes2png::Options>(&parsed);
+    if ((!options || options->jobs.size() <= 1) && !ops.files.empty()) std::abort();
     return 0;
   }
-  const auto parsed = tes2png::ParseArguments(args);
   if (!std::holds_alternative<tes2png::Options>(parsed)) std::abort();
   const tes2png::Options& options = std::get<tes2png::Options>(parsed);
   if (options.help || options.version) {
     if (!ops.files.empty() || out.str().empty()) std::abort();
     return 0;
   }
-  // Never over the icon file itself; the image in one place; and the picture is the icon's.
-  if (options.input == iconName && options.output == iconName) std::abort();
-  if (!err.str().empty()) std::abort();
-  const std::string output = options.output.empty() ? tes2png::DefaultOutputName(options.input) : options.output;
-  std::vector<std::uint8_t> png;
-  if (output == tes2png::kStandardStream) {
-    const std::string written = out.str();
-    if (!ops.files.empty()) std::abort();
-    png.assign(written.begin(), written.end());
-  } else {
-    if (ops.files.size() != 1 || !out.str().empty()) std::abort();
-    png = ops.files.begin()->second;
+  if (!err.str().empty() || options.jobs.empty()) std::abort();
+  // Never over an icon file itself; each image in one place; and each
+  // picture is its icon's.
+  std::size_t files = 0;
+  for (const cli::Job& job : options.jobs) {
+    if (job.input != cli::kStandardStream && job.output.name == job.input) std::abort();
+    std::vector<std::uint8_t> png;
+    if (job.output.name == cli::kStandardStream) {
+      if (options.jobs.size() != 1) std::abort();
+      const std::string written = out.str();
+      png.assign(written.begin(), written.end());
+    } else {
+      const auto found = ops.files.find(job.output.name);
+      if (found == ops.files.end()) std::abort();
+      png = found->second;
+      ++files;
+    }
+    const iconfile::ReadResult read = job.input == cli::kStandardStream
+                                          ? iconfile::ReadResult{iconfile::ReadStatus::kOk, 0, {iconBytes.begin(), iconBytes.end()}}
+                                          : iconfile::ReadFileBounded(job.input, iconfile::kMaxIconFileSize);
+    const iconfile::ParseResult icon = iconfile::Parse(read.bytes);
+    const auto image = pngimage::DecodePng(png);
+    if (!icon.ok() || !image) std::abort();
+    const pngimage::Image expected = tes2png::RenderIcon(icon.image, options.render);
+    // A thumbnail never larger than it was asked for.
+    if (options.render.size != 0 && std::max(image->width, image->height) > options.render.size) std::abort();
+    if (image->width != expected.width || image->height != expected.height || image->channels != expected.channels ||
+        image->pixels != expected.pixels) {
+      std::abort();
+    }
   }
-  const iconfile::ReadResult read = options.input == tes2png::kStandardStream
-                                        ? iconfile::ReadResult{iconfile::ReadStatus::kOk, 0, {iconBytes.begin(), iconBytes.end()}}
-                                        : iconfile::ReadFileBounded(options.input, iconfile::kMaxIconFileSize);
-  const iconfile::ParseResult icon = iconfile::Parse(read.bytes);
-  const auto image = pngimage::DecodePng(png);
-  if (!icon.ok() || !image) std::abort();
-  const pngimage::Image expected = tes2png::RenderIcon(icon.image, options.render);
-  // A thumbnail never larger than it was asked for.
-  if (options.render.size != 0 && std::max(image->width, image->height) > options.render.size) std::abort();
-  if (image->width != expected.width || image->height != expected.height || image->channels != expected.channels ||
-      image->pixels != expected.pixels) {
-    std::abort();
-  }
+  if (ops.files.size() != files) std::abort();
   return 0;
 }

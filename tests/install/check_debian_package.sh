@@ -24,13 +24,16 @@ doc=./usr/share/doc/tesserak
 wanted=(./usr/bin/ico2tes ./usr/bin/tes2png ./usr/bin/png2tes ./usr/bin/tes2ico ./usr/share/mime/packages/tesserak.xml
         ./usr/share/man/man1/tes2png.1.gz ./usr/share/man/man1/png2tes.1.gz ./usr/share/man/man1/tes2ico.1.gz
         ./usr/share/thumbnailers/tesserak.thumbnailer $doc/copyright $doc/changelog.gz $doc/README.md
-        $doc/screenshots/editor.png)
+        $doc/screenshots/editor.png ./usr/share/bash-completion/completions/ico2tes
+        ./usr/share/bash-completion/completions/tes2png ./usr/share/bash-completion/completions/png2tes
+        ./usr/share/bash-completion/completions/tes2ico)
 for size in "${icon_sizes[@]}"; do wanted+=("./usr/share/icons/hicolor/${size}x${size}/mimetypes/image-x-tesserak-icon.png"); done
 if [[ $with_editor == 1 ]]; then
   [[ $depends == *"libsdl2-2.0-0 "* ]] || fail "Depends lacks libsdl2: $depends"
   grep -qE "(^|, )libx11-6( |,|$)" <<<"$depends" || fail "Depends lacks libx11: $depends"
   wanted+=(./usr/bin/tesserak ./usr/share/applications/tesserak.desktop ./usr/libexec/tesserak/open
-           ./usr/share/metainfo/example.tesserak.tesserak.metainfo.xml ./usr/share/man/man1/tesserak.1.gz)
+           ./usr/share/metainfo/example.tesserak.tesserak.metainfo.xml ./usr/share/man/man1/tesserak.1.gz
+           ./usr/share/bash-completion/completions/tesserak)
   for size in "${icon_sizes[@]}"; do wanted+=("./usr/share/icons/hicolor/${size}x${size}/apps/tesserak.png"); done
 fi
 for file in "${wanted[@]}"; do grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"; done

@@ -13,12 +13,15 @@ expected=(bin/ico2tes bin/tes2png bin/png2tes bin/tes2ico share/man/man1/ico2tes
           share/man/man1/png2tes.1.gz share/man/man1/tes2ico.1.gz
           share/mime/packages/tesserak.xml share/thumbnailers/tesserak.thumbnailer
           share/doc/tesserak/README.md share/doc/tesserak/file-format.md
-          share/doc/tesserak/copyright share/doc/tesserak/changelog.gz)
+          share/doc/tesserak/copyright share/doc/tesserak/changelog.gz
+          share/bash-completion/completions/ico2tes share/bash-completion/completions/tes2png
+          share/bash-completion/completions/png2tes share/bash-completion/completions/tes2ico)
 icons=()
 for size in "${icon_sizes[@]}"; do icons+=("share/icons/hicolor/${size}x${size}/mimetypes/image-x-tesserak-icon.png"); done
 if [[ $with_editor == 1 ]]; then
   expected+=(bin/tesserak share/man/man1/tesserak.1.gz share/applications/tesserak.desktop
-             libexec/tesserak/open share/metainfo/example.tesserak.tesserak.metainfo.xml)
+             libexec/tesserak/open share/metainfo/example.tesserak.tesserak.metainfo.xml
+             share/bash-completion/completions/tesserak)
   for size in "${icon_sizes[@]}"; do icons+=("share/icons/hicolor/${size}x${size}/apps/tesserak.png"); done
 fi
 expected+=("${icons[@]}")
@@ -31,6 +34,12 @@ for icon in "${icons[@]}"; do
   grep -q tRNS "$root/$icon" || fail "$icon has no transparent colour"
 done
 for program in "$root"/bin/*; do [[ -x $program ]] || fail "$program is not executable"; done
+# Every program's completion is the one script, which bash reads without complaint.
+for completion in "$root"/share/bash-completion/completions/*; do
+  cmp -s "$completion" "$source/data/completion/tesserak.bash" || fail "$completion is not data/completion/tesserak.bash"
+  [[ ! -x $completion ]] || fail "$completion is executable"
+  bash -n "$completion" || fail "$completion: bash -n"
+done
 # Nothing was written outside the prefix, and no desktop caches went into the stage.
 [[ $(find "$stage" -mindepth 1 -maxdepth 1 | wc -l) == 1 ]] || fail "files outside $prefix: $(ls "$stage")"
 [[ ! -e $root/share/mime/mime.cache ]] || fail "a staged install updated the MIME database"
@@ -63,6 +72,18 @@ for page in "$root"/share/man/man1/*.1.gz; do
   # (An escape such as \(mu is dropped there and leaves two blanks.)
   [[ $whatis == "$name - "* && $whatis != *"  "* && $whatis != *'\'* ]] &&
     ! LC_ALL=C grep -q '[^ -~]' <<<"$whatis" || fail "$(basename "$page"): whatis reads '$whatis'"
+done
+
+# Each page's SEE ALSO names the other four programs.
+programs=(ico2tes tes2png png2tes tes2ico)
+[[ $with_editor == 1 ]] && programs+=(tesserak)
+for page in "$root"/share/man/man1/*.1.gz; do
+  name=$(basename "$page" .1.gz)
+  see_also=$(zcat "$page" | sed -n '/^\.SH "SEE ALSO"/,/^\.SH/p')
+  for other in ico2tes tes2png png2tes tes2ico tesserak; do
+    [[ $other == "$name" ]] && continue
+    grep -q "^\.BR $other (1)" <<<"$see_also" || fail "$name(1): SEE ALSO does not name $other(1)"
+  done
 done
 
 # The installed documents link no missing file.

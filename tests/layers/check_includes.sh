@@ -9,7 +9,7 @@ cd "$1"
 # Where each include spelling's root lies.
 root_of() {
   case "$1" in
-    codepage/* | palette/* | pngimage/*) echo "base/$1" ;;
+    about/* | codepage/* | palette/* | pngimage/*) echo "base/$1" ;;
     platform/*) echo "toolkit/$1" ;;
     iconfile/*) echo "editor/$1" ;;
     *) echo "$1" ;;
@@ -19,6 +19,7 @@ root_of() {
 # What the files of a folder may include, by spelling prefix; "*" is anything.
 allowed_for() {
   case "$1" in
+    base/about/*) echo "about" ;;
     base/codepage/*) echo "codepage" ;;
     base/palette/*) echo "palette" ;;
     base/pngimage/*) echo "pngimage palette" ;;
@@ -28,13 +29,14 @@ allowed_for() {
     toolkit/demo/*) echo "toolkit platform palette pngimage codepage" ;;
     toolkit/*) echo "toolkit platform palette pngimage" ;;
     editor/iconfile/*) echo "iconfile codepage" ;;
-    editor/*) echo "editor toolkit platform iconfile palette pngimage codepage" ;;
-    converter/*) echo "converter iconfile codepage" ;;
+    editor/*) echo "editor toolkit platform cli iconfile palette pngimage codepage about" ;;
+    converter/*) echo "converter iconfile codepage about" ;;
+    cli/*) echo "cli iconfile codepage about" ;;
     imageio/*) echo "imageio iconfile pngimage palette codepage" ;;
-    tes2png/*) echo "tes2png iconfile pngimage palette codepage" ;;
-    png2tes/*) echo "png2tes imageio converter iconfile palette codepage" ;;
-    tes2ico/*) echo "tes2ico imageio converter iconfile palette codepage" ;;
-    webapp/*) echo "webapp editor toolkit platform iconfile palette codepage tes2png png2tes tes2ico converter imageio pngimage" ;;
+    tes2png/*) echo "tes2png cli iconfile pngimage palette codepage" ;;
+    png2tes/*) echo "png2tes cli imageio converter iconfile palette codepage" ;;
+    tes2ico/*) echo "tes2ico cli imageio converter iconfile palette codepage" ;;
+    webapp/*) echo "webapp editor toolkit platform cli iconfile palette codepage tes2png png2tes tes2ico converter imageio pngimage about" ;;
     tests/* | bench/*) echo "*" ;;
     *) echo "" ;;
   esac
@@ -57,7 +59,7 @@ report() {
   problems=$((problems + 1))
 }
 
-files=$(find base toolkit editor converter imageio tes2png png2tes tes2ico webapp tests bench \
+files=$(find base toolkit editor converter cli imageio tes2png png2tes tes2ico webapp tests bench \
              \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -not -path 'tests/editor/standins/*' | sort)
 for file in $files; do
   allowed=$(allowed_for "$file")

@@ -125,11 +125,8 @@ struct Tool {
 std::vector<Tool> Tools() {
   const auto icon = iconfile::Serialize(3, PatternCells());
   const auto png = MakeRgbaPng(8, 8, [](int x, int) { return std::vector<unsigned>{unsigned(x * 30), 0, 0, 255}; });
-  const auto tes2png = [](const std::vector<std::string>& a, std::ostream& out, std::ostream& err, iconfile::FileOps& o) {
-    return tes2png::RunTes2png(a, out, err, o);
-  };
   return {
-      {"tes2png", tes2png, TES2PNG_PATH, "trash.TES", icon, "trash.png"},
+      {"tes2png", tes2png::RunTes2png, TES2PNG_PATH, "trash.TES", icon, "trash.png"},
       {"png2tes", png2tes::RunPng2tes, PNG2TES_PATH, "foo.png", png, "foo.TES"},
       {"tes2ico", tes2ico::RunTes2ico, TES2ICO_PATH, "app.TES", icon, "app.ico"},
   };

@@ -91,6 +91,9 @@ TEST(Png2tesLimits, HostileInputsCostNoMoreThanAFewMebibytes) {
   WriteBytes(dir / "declared.png", Join({PngStart(16384, 16384, 8, PNG_COLOR_TYPE_GRAY), noData}));
   WriteBytes(dir / "declared-rgba.png", Join({PngStart(16384, 16384, 8, PNG_COLOR_TYPE_RGB_ALPHA), noData}));
   WriteBytes(dir / "interlaced.png", Join({PngStart(16384, 16384, 16, PNG_COLOR_TYPE_RGB_ALPHA, true), noData}));
+  tesserak::testing::IcoImage hugeInIco{0, 0, 32, {}, {}, {}, {}, {}};
+  hugeInIco.png = tesserak::testing::ReadBytes(dir / "declared-rgba.png");
+  WriteBytes(dir / "declared.ico", tesserak::testing::BuildIco({hugeInIco}));
   tesserak::testing::WriteLargePng(dir / "one-bit.png", 6144, 6144, 1, PNG_COLOR_TYPE_GRAY, false,
                                    [](int, std::vector<std::uint8_t>& row) { std::fill(row.begin(), row.end(), 0); });
 
@@ -108,6 +111,10 @@ TEST(Png2tesLimits, HostileInputsCostNoMoreThanAFewMebibytes) {
       {"claims.png", {}, 2, "is damaged: a chunk is longer than the rest of the file"},
       {"declared.png", {"--fit"}, 2, "is damaged: Not enough image data"},
       {"declared-rgba.png", {"--fit"}, 5, "is 16384 x 16384 pixels at 32 bits, more than the 256 MiB of pixel data read"},
+      // Without --fit the limit is told too: --fit is suggested only where it would help.
+      {"declared-rgba.png", {}, 5, "is 16384 x 16384 pixels at 32 bits, more than the 256 MiB of pixel data read"},
+      {"declared.ico", {}, 5, "image 1 is 16384 x 16384 pixels at 32 bits, more than the 256 MiB of pixel data read"},
+      {"declared.ico", {"--index", "1"}, 5, "image 1 is 16384 x 16384 pixels at 32 bits, more than the 256 MiB of pixel data read"},
       {"interlaced.png", {"--fit"}, 5, "is 16384 x 16384 pixels at 64 bits, more than the 256 MiB of pixel data read"},
       {"one-bit.png", {"--fit"}, 0, ""},
   };

@@ -224,10 +224,7 @@ TEST(Png2tes, ScaleUndoesTes2pngCellForCell) {
       SCOPED_TRACE("back " + std::to_string(back) + ", scale " + std::to_string(c.scale) + (c.transparent ? ", transparent" : ""));
       std::vector<std::string> render = {dir / "icon.TES", dir / "icon.png", "--scale", std::to_string(c.scale)};
       if (c.transparent) render.push_back("--transparent");
-      const auto tes2png = [](const std::vector<std::string>& a, std::ostream& out, std::ostream& err, iconfile::FileOps& ops) {
-        return tes2png::RunTes2png(a, out, err, ops);
-      };
-      ASSERT_EQ(tesserak::testing::RunTool(tes2png, render).code, 0);
+      ASSERT_EQ(tesserak::testing::RunTool(tes2png::RunTes2png, render).code, 0);
       std::vector<std::string> args = {dir / "icon.png", dir / "back.TES", "--scale", std::to_string(c.scale)};
       // A transparent picture does not say which colour was behind; the
       // editor's own back colour is given back with --back.
@@ -344,6 +341,7 @@ TEST(Png2tes, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
   WriteBytes(dir / "four.ico", BuildIco({Solid(16, 4, 1), Solid(32, 8, 2), Solid(48, 32, 4), Solid(64, 32, 4)}));
   WriteBytes(dir / "large.ico", BuildIco({Solid(48, 32, 1), Solid(64, 32, 2)}));
   fs::create_directory(dir / "folder.png");
+  fs::create_directory(dir / "folder.TES");
   WriteBytes(dir / "png.TES", png(8, 8));  // a PNG whose default output is itself
   fs::create_symlink(dir / "good.png", dir / "link.TES");
   const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
@@ -360,24 +358,23 @@ TEST(Png2tes, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
   const Case cases[] = {
       {{d + "none.png", kept}, 1, "cannot open " + d + "none.png: No such file or directory"},
       {{d + "folder.png", kept}, 1, "cannot open " + d + "folder.png: it is a folder"},
-      {{"/dev/null", kept}, 1, "cannot open /dev/null: it is not a regular file"},
+      {{"/dev/null", kept}, 1, "cannot open /dev/null: it is not a regular file or a pipe"},
       {{d + "text.txt", kept}, 2, d + "text.txt is neither a PNG image nor a Windows icon file"},
       {{d + "cut.png", kept}, 2, d + "cut.png is damaged: "},
       {{d + "16bit.ico", kept}, 2, d + "16bit.ico holds image 1 at 16 bits per pixel (1, 4, 8, 24 and 32 are read)"},
       {{d + "16bit.ico", kept, "--index", "1"}, 2, "at 16 bits per pixel"},
       {{d + "good.png", d + "no/such/folder.TES"}, 3, "cannot write " + d + "no/such/folder.TES: No such file or directory"},
-      {{d + "good.png", d + "good.png"}, 3, "cannot write " + d + "good.png: it is the input file"},
       {{d + "good.png", d + "link.TES"}, 3, "cannot write " + d + "link.TES: it is the input file"},
       {{d + "png.TES"}, 3, "cannot write " + d + "png.TES: it is the input file"},
-      {{d + "good.png", d + "folder.png"}, 3, "cannot write " + d + "folder.png: "},
-      {{}, 4, "no input file given (usage: png2tes IN [OUT.TES] [--index N] [--back C] [--scale N] [--fit] [--dither] [--force])"},
-      {{"a.png", "b", "c"}, 4, "too many file names, from 'c' on"},
+      {{d + "good.png", d + "folder.TES"}, 3, "cannot write " + d + "folder.TES: it is a folder (-o " + d + "folder.TES writes into it)"},
+      {{}, 4, "no input file given (usage: png2tes [OPTION]... IN [OUT.TES], or png2tes [OPTION]... IN...)"},
+      {{"a.png", "b.png", "c.TES"}, 4, "an output name ('c.TES') goes with one input only; -o DIR writes several into a folder"},
       {{"", "b"}, 4, "the input file name is empty"},
       {{"a.png", ""}, 4, "the icon file name is empty"},
       {{"a.png", "--bogus"}, 4, "unknown option '--bogus'"},
       {{"a.png", "-z"}, 4, "unknown option '-z'"},
-      {{"a.png", "--fit=yes"}, 4, "unknown option '--fit=yes'"},
-      {{"a.png", "--scale"}, 4, "--scale needs a value"},
+      {{"a.png", "--fit=yes"}, 4, "--fit takes no value, not 'yes'"},
+      {{"a.png", "--scale"}, 4, "--scale needs a number"},
       {{"a.png", "--scale", "0"}, 4, "the scale must be a whole number from 1 to 64, not '0'"},
       {{"a.png", "--scale=65"}, 4, "not '65'"},
       {{"a.png", "--scale", "+2"}, 4, "not '+2'"},
@@ -425,7 +422,7 @@ TEST(Png2tes, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
 TEST(Png2tes, HelpAndVersionAndTheProgramsExitCodes) {
   const RunResult help = Png2tes({"--help"});
   EXPECT_EQ(help.code, 0);
-  EXPECT_EQ(help.out.rfind("Usage: png2tes IN [OUT.TES]", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: png2tes [OPTION]... IN [OUT.TES]\n", 0), 0u) << help.out;
   EXPECT_EQ(help.err, "");
   const RunResult version = Png2tes({"x.png", "--version"});
   EXPECT_EQ(version.code, 0);

@@ -255,6 +255,10 @@ TEST(Tes2ico, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
   WriteBytes(dir / "range.tes", outOfRange);
   WriteBytes(dir / "empty.tes", {});
   fs::create_directory(dir / "folder.tes");
+  fs::create_directory(dir / "folder.ico");
+  std::vector<std::uint8_t> large = good;
+  large.resize(iconfile::kMaxIconFileSize + 1, 'x');
+  WriteBytes(dir / "large.tes", large);
   fs::create_symlink(dir / "good.tes", dir / "link.ico");
   const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
   const std::string kept = dir / "kept.ico";
@@ -270,18 +274,18 @@ TEST(Tes2ico, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
   const Case cases[] = {
       {{d + "none.tes", kept}, 1, "cannot open " + d + "none.tes: No such file or directory"},
       {{d + "folder.tes", kept}, 1, "cannot open " + d + "folder.tes: it is a folder"},
-      {{"/dev/null", kept}, 1, "cannot open /dev/null: it is not a regular file"},
+      {{"/dev/null", kept}, 2, "/dev/null is damaged: not a regular file or a pipe"},
+      {{d + "large.tes", kept}, 2, d + "large.tes is damaged: larger than 1 MiB"},
       {{d + "empty.tes", kept}, 2, d + "empty.tes is not a Tesserak icon file (no icon file signature line)"},
       {{d + "short.tes", kept}, 2, d + "short.tes is damaged: the file ends before its last cell"},
       {{d + "range.tes", kept}, 2, d + "range.tes is damaged: it holds a colour outside 0-15"},
       {{d + "good.tes", d + "no/such/folder.ico"}, 3, "cannot write " + d + "no/such/folder.ico: No such file or directory"},
-      {{d + "good.tes", d + "good.tes"}, 3, "cannot write " + d + "good.tes: it is the input file"},
-      {{d + "good.tes", d + "link.ico"}, 3, "cannot write " + d + "link.ico: it is the input file"},
-      {{d + "good.tes", d + "folder.tes"}, 3, "cannot write " + d + "folder.tes: "},
-      {{}, 4, "no icon file given (usage: tes2ico ICON.TES [OUT.ico] [--area WxH] [--sizes LIST | --classic] [--force])"},
-      {{"a.tes", "b.ico", "c.ico"}, 4, "too many file names, from 'c.ico' on"},
+      {{d + "good.tes", d + "link.ico"}, 3, "cannot write " + d + "link.ico: it is the icon file itself"},
+      {{d + "good.tes", d + "folder.ico"}, 3, "cannot write " + d + "folder.ico: it is a folder (-o "},
+      {{}, 4, "no icon file given (usage: tes2ico [OPTION]... ICON.TES [OUT.ico], or tes2ico [OPTION]... ICON.TES...)"},
+      {{"a.tes", "b.tes", "c.ico"}, 4, "an output name ('c.ico') goes with one input only; -o DIR writes several into a folder"},
       {{"", "b.ico"}, 4, "the icon file name is empty"},
-      {{"a.tes", "--area"}, 4, "--area needs a value"},
+      {{"a.tes", "--area"}, 4, "--area needs a size such as 32x32"},
       {{"a.tes", "--area", "41x10"}, 4, "the area must be WxH with W and H from 1 to 40, not '41x10'"},
       {{"a.tes", "--area=16"}, 4, "not '16'"},
       {{"a.tes", "--area", "0x16"}, 4, "not '0x16'"},
@@ -292,9 +296,9 @@ TEST(Tes2ico, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
       {{"a.tes", "--sizes", "16,,32"}, 4, "not '16,,32'"},
       {{"a.tes", "--sizes", "16,"}, 4, "not '16,'"},
       {{"a.tes", "--sizes", "16 32"}, 4, "not '16 32'"},
-      {{"a.tes", "--sizes"}, 4, "--sizes needs a value"},
+      {{"a.tes", "--sizes"}, 4, "--sizes needs a list such as 16,32,256"},
       {{"a.tes", "--classic", "--sizes", "16"}, 4, "--classic writes the 16-colour image alone: leave out --sizes"},
-      {{"a.tes", "--classic=yes"}, 4, "unknown option '--classic=yes'"},
+      {{"a.tes", "--classic=yes"}, 4, "--classic takes no value, not 'yes'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -320,7 +324,7 @@ TEST(Tes2ico, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
 TEST(Tes2ico, HelpAndVersionAndTheProgramsExitCodes) {
   const RunResult help = Tes2ico({"--help"});
   EXPECT_EQ(help.code, 0);
-  EXPECT_EQ(help.out.rfind("Usage: tes2ico ICON.TES [OUT.ico] [--area WxH] [--sizes LIST | --classic]", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: tes2ico [OPTION]... ICON.TES [OUT.ico]\n", 0), 0u) << help.out;
   const RunResult version = Tes2ico({"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out.rfind("tes2ico (Tesserak) ", 0), 0u) << version.out;

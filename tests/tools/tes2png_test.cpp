@@ -26,10 +26,7 @@ using namespace tesserak::testing;  // the tools' shared test files
 using tes2png::RunTes2png;
 
 RunResult Tes2png(const std::vector<std::string>& args, iconfile::FileOps& ops = iconfile::SystemFileOps()) {
-  const auto run = [](const std::vector<std::string>& a, std::ostream& out, std::ostream& err, iconfile::FileOps& o) {
-    return RunTes2png(a, out, err, o);
-  };
-  return RunTool(run, args, ops);
+  return RunTool(RunTes2png, args, ops);
 }
 
 // The 8-bit colours the editor shows, written out so that a change of palette shows here.
@@ -267,7 +264,7 @@ TEST(Tes2png, DefaultNameAndVersionOneFiles) {
 TEST(Tes2png, HelpAndVersionGoToStandardOutput) {
   const RunResult help = Tes2png({"--help"});
   EXPECT_EQ(help.code, 0);
-  EXPECT_NE(help.out.find("Usage: tes2png ICON.TES [OUT.png]"), std::string::npos);
+  EXPECT_EQ(help.out.rfind("Usage: tes2png [OPTION]... ICON.TES [OUT.png]\n", 0), 0u) << help.out;
   EXPECT_EQ(help.err, "");
   const RunResult version = Tes2png({"x.tes", "--version"});
   EXPECT_EQ(version.code, 0);
@@ -289,6 +286,7 @@ TEST(Tes2png, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
   WriteBytes(dir / "case.tes", wrongCase);
   WriteBytes(dir / "empty.tes", {});
   fs::create_directory(dir / "folder.tes");
+  fs::create_directory(dir / "folder.png");
   const std::vector<std::uint8_t> oldPng = {'o', 'l', 'd'};
   WriteBytes(dir / "kept.png", oldPng);
 
@@ -307,9 +305,9 @@ TEST(Tes2png, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
       {{dir / "range.tes", out}, 2, (dir / "range.tes") + " is damaged: it holds a colour outside 0-15"},
       {{"/dev/null", out}, 2, "/dev/null is damaged"},
       {{dir / "good.tes", dir / "no/such/folder.png"}, 3, "cannot write " + (dir / "no/such/folder.png") + ": No such file or directory"},
-      {{dir / "good.tes", dir / "folder.tes"}, 3, "cannot write " + (dir / "folder.tes") + ": "},
-      {{}, 4, "no icon file given (usage: tes2png ICON.TES [OUT.png]"},
-      {{"a.tes", "b.png", "c.png"}, 4, "too many file names, from 'c.png' on"},
+      {{dir / "good.tes", dir / "folder.png"}, 3, "cannot write " + (dir / "folder.png") + ": it is a folder (-o "},
+      {{}, 4, "no icon file given (usage: tes2png [OPTION]... ICON.TES [OUT.png], or tes2png [OPTION]... ICON.TES...)"},
+      {{"a.tes", "b.tes", "c.png"}, 4, "an output name ('c.png') goes with one input only; -o DIR writes several into a folder"},
       {{"a.tes", "--scale"}, 4, "--scale needs a number"},
       {{"a.tes", "--scale", "0"}, 4, "the scale must be a whole number from 1 to 64, not '0'"},
       {{"a.tes", "--scale", "65"}, 4, "not '65'"},
@@ -317,8 +315,10 @@ TEST(Tes2png, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
       {{"a.tes", "--scale=2x"}, 4, "not '2x'"},
       {{"a.tes", "--area", "41x10"}, 4, "the area must be WxH with W and H from 1 to 40, not '41x10'"},
       {{"a.tes", "--area", "10"}, 4, "not '10'"},
-      {{"a.tes", "--transparent=yes"}, 4, "unknown option '--transparent=yes'"},
-      {{"a.tes", "-s", "2"}, 4, "unknown option '-s'"},
+      {{"a.tes", "--transparent=yes"}, 4, "--transparent takes no value, not 'yes'"},
+      {{"a.tes", "-z", "2"}, 4, "unknown option '-z'"},
+      {{"a.tes", "-s"}, 4, "-s needs a number"},
+      {{"a.tes", "--s", "2"}, 4, "option '--s' is ambiguous: --scale or --size"},
       {{"a.tes", "--size"}, 4, "--size needs a number"},
       {{"a.tes", "--size", "0"}, 4, "the size must be a whole number from 1 to 4096, not '0'"},
       {{"a.tes", "--size=4097"}, 4, "not '4097'"},
@@ -344,7 +344,7 @@ TEST(Tes2png, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
   EXPECT_EQ(full.code, 3);
   EXPECT_EQ(full.err, "tes2png: cannot write " + out + ": No space left on device\n");
   EXPECT_EQ(ReadBytes(out), oldPng);
-  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(dir / "")), fs::directory_iterator()), 7)
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(dir / "")), fs::directory_iterator()), 8)
       << "no temporary file left behind";
 
   // "--" ends the options: a file may begin with a dash.
@@ -367,11 +367,12 @@ TEST(Tes2png, NeverWritesOverItsInput) {
   WriteBytes(dir / "icon.png", icon);  // an icon file whose default output name is its own
   fs::create_symlink("a.TES", dir / "link.png");
   fs::create_hard_link(dir / "a.TES", dir / "hard.png");
+  fs::create_symlink("icon.png", dir / "to-icon.TES");
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{dir / "a.TES", dir / "a.TES"}, dir / "a.TES"},
+      {{dir / "icon.png", dir / "icon.png"}, dir / "icon.png"},
       {{dir / "icon.png"}, dir / "icon.png"},
       {{dir / "a.TES", dir / "link.png"}, dir / "link.png"},
-      {{dir / "link.png", dir / "a.TES"}, dir / "a.TES"},
+      {{dir / "to-icon.TES", dir / "icon.png"}, dir / "icon.png"},
       {{dir / "a.TES", dir / "hard.png", "--scale", "2"}, dir / "hard.png"},
   };
   for (const auto& [args, output] : cases) {
@@ -380,17 +381,17 @@ TEST(Tes2png, NeverWritesOverItsInput) {
     EXPECT_EQ(run.code, 3);
     EXPECT_EQ(run.err, "tes2png: cannot write " + output + ": it is the icon file itself\n");
   }
-  // Standard input redirected from the icon file: tes2png - a.TES <a.TES.
-  const int fd = ::open((dir / "a.TES").c_str(), O_RDONLY | O_CLOEXEC);
+  // Standard input redirected from the icon file: tes2png - icon.png <icon.png.
+  const int fd = ::open((dir / "icon.png").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   std::ostringstream out, err;
-  EXPECT_EQ(RunTes2png({"-", dir / "a.TES"}, out, err, iconfile::SystemFileOps(), fd), 3);
-  EXPECT_EQ(err.str(), "tes2png: cannot write " + (dir / "a.TES") + ": it is the icon file itself\n");
+  EXPECT_EQ(RunTes2png({"-", dir / "icon.png"}, out, err, iconfile::SystemFileOps(), fd), 3);
+  EXPECT_EQ(err.str(), "tes2png: cannot write " + (dir / "icon.png") + ": it is the icon file itself\n");
   ::close(fd);
   EXPECT_EQ(ReadBytes(dir / "a.TES"), icon);
   EXPECT_EQ(ReadBytes(dir / "icon.png"), icon);
   EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(dir / "")), fs::directory_iterator()), 4);
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(dir / "")), fs::directory_iterator()), 5);
 }
 
 TEST(Tes2png, NamesTheSystemRefusesCannotBeOpened) {
@@ -466,25 +467,6 @@ TEST(Tes2png, TheProgramTakesUtf8NamesAndEndsWithItsExitCodes) {
   const auto err = ReadBytes(dir / "err");
   EXPECT_EQ(std::string(err.begin(), err.end()).rfind("tes2png: no icon file given", 0), 0u);
 }
-
-// A pipe that holds bytes and is closed for writing: what a shell gives for
-// "cat FILE | tes2png -".
-class FilledPipe {
- public:
-  explicit FilledPipe(const std::vector<std::uint8_t>& bytes) {
-    int ends[2];
-    if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
-    read_ = ends[0];
-    const bool whole = ::write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ::close(ends[1]);
-    if (!whole) throw std::runtime_error("the pipe took less");
-  }
-  ~FilledPipe() { ::close(read_); }
-  int fd() const { return read_; }
-
- private:
-  int read_ = -1;
-};
 
 TEST(Tes2png, DashIsStandardInputAndOutput) {
   TempFolder dir;

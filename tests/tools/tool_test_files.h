@@ -51,13 +51,16 @@ struct RunResult {
   std::string out, err;
 };
 
-using ToolRun = std::function<int(const std::vector<std::string>&, std::ostream&, std::ostream&, iconfile::FileOps&)>;
+// A tool's run: its arguments, output and error streams, file operations and
+// the descriptor it reads "-" from.
+using ToolRun =
+    std::function<int(const std::vector<std::string>&, std::ostream&, std::ostream&, iconfile::FileOps&, int)>;
 
 inline RunResult RunTool(const ToolRun& run, const std::vector<std::string>& args,
-                         iconfile::FileOps& ops = iconfile::SystemFileOps()) {
+                         iconfile::FileOps& ops = iconfile::SystemFileOps(), int standardInput = 0) {
   std::ostringstream out, err;
   RunResult result;
-  result.code = run(args, out, err, ops);
+  result.code = run(args, out, err, ops, standardInput);
   result.out = out.str();
   result.err = err.str();
   return result;
@@ -69,6 +72,25 @@ inline int RunProgram(const std::string& program, const std::string& args, const
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// A pipe that holds bytes and is closed for writing: what a shell gives for
+// "cat FILE | tes2png -".
+class FilledPipe {
+ public:
+  explicit FilledPipe(const std::vector<std::uint8_t>& bytes) {
+    int ends[2];
+    if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
+    read_ = ends[0];
+    const bool whole = ::write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(ends[1]);
+    if (!whole) throw std::runtime_error("the pipe took less");
+  }
+  ~FilledPipe() { ::close(read_); }
+  int fd() const { return read_; }
+
+ private:
+  int read_ = -1;
+};
 
 // An icon with every colour in it, and no two neighbouring cells alike.
 inline iconfile::IconCells PatternCells() {

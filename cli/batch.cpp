@@ -1,0 +1,251 @@
+#include "cli/batch.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <ostream>
+
+#include "cli/inputs.h"
+
+namespace tesserak::cli {
+namespace {
+
+constexpr int kStandardOutput = 1;
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+bool HasExtension(const std::string& name, std::string_view extension) {
+  return Lower(std::filesystem::path(name).extension().string()) == Lower(extension);
+}
+
+bool HasInputExtension(const std::string& name, const Naming& naming) {
+  return std::any_of(naming.inputExtensions.begin(), naming.inputExtensions.end(),
+                     [&](std::string_view extension) { return HasExtension(name, extension); });
+}
+
+// What is really wrong when a file cannot be written where name says.
+std::string WriteFailureText(const std::string& name, int error) {
+  struct stat info {};
+  if (error == EISDIR || error == EINVAL || error == ENOENT || error == ENOTDIR) {
+    if (::stat(name.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) return "it is a folder (-o " + name + " writes into it)";
+      if (S_ISFIFO(info.st_mode)) return "it is a named pipe, not a regular file (- writes to standard output)";
+      if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+        return "it is a device, not a regular file (- writes to standard output)";
+      }
+      if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+    } else if (name.ends_with('/')) {
+      return "there is no such folder, and a name that ends in / is a folder's, not a file's";
+    }
+  }
+  return std::strerror(error);
+}
+
+// The run's outputs as they are written, and the lines of each job, printed
+// in the jobs' order as soon as every earlier job is done.
+class Writer {
+ public:
+  Writer(const Naming& naming, const RunSettings& settings, Console& console, iconfile::FileOps& fileOps,
+         std::size_t jobs)
+      : naming_(naming), settings_(settings), console_(console), batch_(fileOps), lines_(jobs), done_(jobs, false) {}
+
+  void start(std::size_t job) { console_.holdLinesIn(&lines_[job]); }
+  void finishJob(std::size_t job) {
+    done_[job] = true;
+    flush();
+  }
+  void write(std::size_t job, const Job& what, std::span<const std::uint8_t> bytes);
+  void finish() {
+    batch_.finish();
+    console_.holdLinesIn(nullptr);
+    flush();
+  }
+
+ private:
+  bool overInput(const Job& job, const std::string& name, int fd) const;
+  int toStandardOutput(std::span<const std::uint8_t> bytes);
+  void flush() {
+    for (; next_ < lines_.size() && done_[next_]; ++next_) {
+      if (!lines_[next_].empty()) console_.print(lines_[next_]);
+      lines_[next_].clear();
+    }
+  }
+
+  const Naming& naming_;
+  const RunSettings& settings_;
+  Console& console_;
+  iconfile::SafeWriteBatch batch_;
+  std::vector<std::string> lines_;
+  std::vector<bool> done_;
+  std::size_t next_ = 0;
+  std::map<std::string, std::string> outputs_;  // each file written so far, by its absolute name: from which input
+};
+
+// Whether the output (by name, or the open descriptor fd) is the job's input file.
+bool Writer::overInput(const Job& job, const std::string& name, int fd) const {
+  if (job.input == kStandardStream) {
+    struct stat in {};
+    struct stat out {};
+    if (fd < 0) return iconfile::IsSameFile(settings_.standardInput, name);
+    return ::fstat(settings_.standardInput, &in) == 0 && ::fstat(fd, &out) == 0 && S_ISREG(in.st_mode) &&
+           in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+  }
+  return fd < 0 ? iconfile::IsSameFile(name, job.input) : iconfile::IsSameFile(fd, job.input);
+}
+
+int Writer::toStandardOutput(std::span<const std::uint8_t> bytes) {
+  errno = 0;
+  console_.out().write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return console_.finishOutput();
+}
+
+void Writer::write(std::size_t job, const Job& what, std::span<const std::uint8_t> bytes) {
+  const std::string& name = what.output.name;
+  const auto cannotWrite = [&](const std::string& why) {
+    console_.fail(kExitCannotWrite, "cannot write " + name + ": " + why);
+    finishJob(job);
+  };
+  if (name == kStandardStream) {
+    toStandardOutput(bytes);
+    return finishJob(job);
+  }
+  const iconfile::OutputDescriptor descriptor = iconfile::LookUpOutputDescriptor(name);
+  if (descriptor.kind == iconfile::OutputDescriptor::Kind::kForeign) return cannotWrite(std::string(iconfile::kProcLinkText));
+  if (descriptor.kind == iconfile::OutputDescriptor::Kind::kOurs) {
+    if (overInput(what, name, descriptor.fd)) return cannotWrite(std::string(naming_.overInputText));
+    if (descriptor.fd == kStandardOutput) {
+      toStandardOutput(bytes);
+    } else if (!iconfile::WriteToDescriptor(descriptor.fd, bytes)) {
+      return cannotWrite(std::strerror(errno));
+    }
+    return finishJob(job);
+  }
+  if (overInput(what, name, -1)) return cannotWrite(std::string(naming_.overInputText));
+  std::error_code ec;
+  const std::string key = std::filesystem::absolute(name, ec).lexically_normal().string();
+  if (const auto earlier = outputs_.find(key); earlier != outputs_.end()) {
+    return cannotWrite("it is also the output of " + InputName(earlier->second) + " in this run");
+  }
+  outputs_.emplace(key, what.input);
+  const bool keep = what.output.derived && !settings_.force;
+  batch_.write(name, bytes, keep ? iconfile::ExistingFile::kKeep : iconfile::ExistingFile::kReplace,
+               [this, job, name, keep](const iconfile::WriteResult& result) {
+                 std::string* const held = console_.heldLines();
+                 console_.holdLinesIn(&lines_[job]);
+                 if (!result.ok && keep && result.error == EEXIST) {
+                   console_.fail(kExitCannotWrite, iconfile::DerivedNameExistsText(name));
+                 } else if (!result.ok) {
+                   console_.fail(kExitCannotWrite, "cannot write " + name + ": " + WriteFailureText(name, result.error));
+                 }
+                 console_.holdLinesIn(held);
+                 done_[job] = true;
+               });
+}
+
+}  // namespace
+
+std::string WithExtension(const std::string& name, std::string_view extension) {
+  return std::filesystem::path(name).replace_extension(extension).string();
+}
+
+Plan PlanFiles(const std::vector<std::string>& names, const std::string& outputDir, const Naming& naming) {
+  Plan plan;
+  const auto problem = [&](const std::string& text) {
+    plan.problem = text;
+    return plan;
+  };
+  if (names.empty()) return problem("no " + std::string(naming.inputWords) + " given");
+  const std::string& last = names.back();
+  const bool outputLike = last == kStandardStream || HasExtension(last, naming.outputExtension);
+  const bool explicitOutput = names.size() >= 2 && !HasInputExtension(last, naming) &&
+                              ((names.size() == 2 && outputDir.empty()) || outputLike);
+  if (explicitOutput && (names.size() > 2 || !outputDir.empty())) {
+    return problem("an output name ('" + last + "') goes with one input only; -o DIR writes several into a folder");
+  }
+  const std::size_t inputs = names.size() - (explicitOutput ? 1 : 0);
+  for (std::size_t i = 0; i < inputs; ++i) {
+    const std::string& input = names[i];
+    if (input.empty()) return problem("the " + std::string(naming.inputWords) + " name is empty");
+    if (input == kStandardStream && (inputs > 1 || !outputDir.empty())) {
+      return problem("standard input (-) is converted alone, to standard output or a name given");
+    }
+    Job job{input, {}};
+    if (explicitOutput) {
+      if (last.empty()) return problem("the " + std::string(naming.outputWords) + " name is empty");
+      job.output = {last, false};
+    } else if (input == kStandardStream) {
+      job.output = {input, false};
+    } else if (!outputDir.empty()) {
+      const std::string own = std::filesystem::path(input).filename().string();
+      job.output = {WithExtension((std::filesystem::path(outputDir) / own).string(), naming.outputExtension), true};
+    } else {
+      job.output = {WithExtension(input, naming.outputExtension), true};
+    }
+    plan.jobs.push_back(std::move(job));
+  }
+  return plan;
+}
+
+bool TakeCommonOption(int code, const std::string& value, CommonOptions& options) {
+  switch (code) {
+    case 'o': options.outputDir = value; return true;
+    case 'f': options.force = true; return true;
+    case 'q': return true;  // nothing is printed on success anyway
+    case 'h': options.help = true; return true;
+    case 'V': options.version = true; return true;
+    default: return false;
+  }
+}
+
+std::string TakeNames(const std::vector<std::string>& names, const Naming& naming, CommonOptions& options) {
+  Plan plan = PlanFiles(names, options.outputDir, naming);
+  options.jobs = std::move(plan.jobs);
+  return plan.problem;
+}
+
+int RunTool(const Tool& tool, const std::string* problem, const CommonOptions* options, std::ostream& out,
+            std::ostream& err, iconfile::FileOps& fileOps, int standardInput, const ConvertOn& convert) {
+  Console console(tool.program, tool.usage, out, err);
+  if (problem) return console.usageError(*problem);
+  if (options->help) return console.show(tool.help);
+  if (options->version) return console.showVersion();
+  const RunSettings settings{options->outputDir, options->force, standardInput};
+  return RunJobs({options->jobs, {}}, tool.naming, settings, console, fileOps,
+                 [&](const Job& job) { return convert(job, console); });
+}
+
+int RunJobs(const Plan& plan, const Naming& naming, const RunSettings& settings, Console& console,
+            iconfile::FileOps& fileOps, const Convert& convert) {
+  if (!settings.outputDir.empty()) {
+    struct stat info {};
+    const std::string& dir = settings.outputDir;
+    if (::stat(dir.c_str(), &info) != 0) {
+      return console.fail(kExitCannotWrite, "cannot write into " + dir + ": " +
+                                                (errno == ENOENT ? "there is no such folder (make it first)" : std::strerror(errno)));
+    }
+    if (!S_ISDIR(info.st_mode)) return console.fail(kExitCannotWrite, "cannot write into " + dir + ": it is not a folder");
+  }
+  Writer writer(naming, settings, console, fileOps, plan.jobs.size());
+  for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
+    writer.start(i);
+    const std::optional<std::vector<std::uint8_t>> bytes = convert(plan.jobs[i]);
+    if (bytes) {
+      writer.write(i, plan.jobs[i], *bytes);
+    } else {
+      writer.finishJob(i);
+    }
+  }
+  writer.finish();
+  return console.highest();
+}
+
+}  // namespace tesserak::cli
