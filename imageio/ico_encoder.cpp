@@ -75,7 +75,8 @@ std::optional<Stored> Store(const Ico32Image& image) {
   const Picture& picture = image.picture;
   Stored stored{picture.width, picture.height, 0, 32, image.png, {}};
   if (image.png) {
-    auto png = pngimage::EncodePng(pngimage::Image{picture.width, picture.height, 4, picture.rgba});
+    auto png =
+        pngimage::EncodePng(pngimage::Image{picture.width, picture.height, 4, picture.rgba}, pngimage::RowFilter::kUp);
     if (!png) return std::nullopt;
     stored.bytes = std::move(*png);
     return stored;

@@ -15,12 +15,12 @@ Picture Enlarged(const Picture& picture, int scale) {
   Picture out;
   out.width = picture.width * scale;
   out.height = picture.height * scale;
-  out.rgba.reserve(static_cast<std::size_t>(out.width) * out.height * 4);
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      const std::uint8_t* p = picture.at(x / scale, y / scale);
-      out.rgba.insert(out.rgba.end(), p, p + 4);
-    }
+  const std::size_t rowBytes = static_cast<std::size_t>(out.width) * 4;
+  out.rgba.resize(rowBytes * out.height);
+  for (int y = 0; y < picture.height; ++y) {
+    std::uint8_t* row = &out.rgba[static_cast<std::size_t>(y) * scale * rowBytes];
+    for (int x = 0; x < out.width; ++x) std::memcpy(row + static_cast<std::size_t>(x) * 4, picture.at(x / scale, y), 4);
+    for (int copy = 1; copy < scale; ++copy) std::memcpy(row + copy * rowBytes, row, rowBytes);
   }
   return out;
 }

@@ -50,7 +50,7 @@ std::optional<std::vector<std::uint8_t>> WritePng(const std::uint8_t* pixels, in
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image) {
+std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image, RowFilter filter) {
   if (image.width <= 0 || image.height <= 0 || (image.channels != 3 && image.channels != 4) ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * image.channels) {
     return std::nullopt;
@@ -61,6 +61,7 @@ std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image) {
                                  static_cast<png_uint_32>(image.height), 8,
                                  image.channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                    if (filter == RowFilter::kUp) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
                   });
 }
 

@@ -26,7 +26,11 @@ struct IndexedImage {
 };
 
 // The whole PNG file, or nothing if libpng failed.
-std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image);
+// How rows are filtered before compression: libpng's choice row by row, or
+// each row as its difference from the row above, which suits a whole-scale
+// enlargement (its repeated rows become zeros) at a third of the time.
+enum class RowFilter { kChosen, kUp };
+std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image, RowFilter filter = RowFilter::kChosen);
 // A 4-bit palette PNG (alpha as its tRNS chunk), or nothing for an index
 // outside the palette or if libpng failed.
 std::optional<std::vector<std::uint8_t>> EncodePng(const IndexedImage& image);
