@@ -2,7 +2,7 @@
 # Builds the web edition with emscripten: zlib and libpng for WebAssembly once
 # (scripts/build-wasm-deps.sh), then the program and the page.
 #   scripts/build-web.sh [BUILD_FOLDER]     (default build/web)
-# The site to publish is BUILD_FOLDER/webapp/site.
+# The site to publish is BUILD_FOLDER/site.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build/web}")

@@ -18,7 +18,7 @@ import sys
 from pathlib import Path
 
 # Folders whose contents are included from their parent: (folder, spelling).
-ROOTS = [("base/", ""), ("toolkit/platform/", "platform/"), ("editor/iconfile/", "iconfile/")]
+ROOTS = [("src/", "")]
 # Headers that are not ours to include: the stand-in libraries that the
 # generated programs are compiled against.
 SKIP = "tests/editor/standins/"

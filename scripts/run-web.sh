@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web edition and serves it on 127.0.0.1, printing the address.
 #   scripts/run-web.sh [PORT]      (default 8022; 0 picks a free one)
-# The page's folder (build/web/webapp/site) is all there is to publish: static
+# The page's folder (build/web/site) is all there is to publish: static
 # files, served over http (a .wasm is not fetched from file://).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +11,7 @@ port=${1:-8022}
 log="$root/build/web-build.log"
 mkdir -p "$root/build"
 "$root/scripts/build-web.sh" "$root/build/web" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
-site="$root/build/web/webapp/site"
+site="$root/build/web/site"
 exec python3 - "$site" "$port" <<'PY'
 import functools, http.server, sys
 site, port = sys.argv[1], int(sys.argv[2])

@@ -22,20 +22,20 @@ cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" \
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$root/docs/screenshots" "$root/data/icons"
-"$build/tests/tools/editor_session" "$work" "$root/docs/screenshots/editor.png" "$root/docs/screenshots/startup.png"
+"$build/tools/editor_session" "$work" "$root/docs/screenshots/editor.png" "$root/docs/screenshots/startup.png"
 cp "$work"/*.tes "$root/data/icons/"
-"$build/tes2png/tes2png" "$root/data/icons/tesserak-32.tes" "$root/docs/screenshots/app-icon.png" \
+"$build/bin/tes2png" "$root/data/icons/tesserak-32.tes" "$root/docs/screenshots/app-icon.png" \
   --area 32x32 --scale 4 --transparent
 # A real 32 x 32 PNG icon, enlarged 8 times, beside its conversions.
 icon=/usr/share/icons/Adwaita/32x32/mimetypes/x-office-calendar.png
-"$build/png2tes/png2tes" "$icon" "$work/plain.TES"
-"$build/png2tes/png2tes" "$icon" "$work/dither.TES" --dither
+"$build/bin/png2tes" "$icon" "$work/plain.TES"
+"$build/bin/png2tes" "$icon" "$work/dither.TES" --dither
 for kind in plain dither; do
-  "$build/tes2png/tes2png" "$work/$kind.TES" "$work/$kind.png" --area 32x32 --scale 8 --transparent
+  "$build/bin/tes2png" "$work/$kind.TES" "$work/$kind.png" --area 32x32 --scale 8 --transparent
 done
-"$build/tests/tools/picture_row" "$root/docs/screenshots/icon-in.png" "$icon:8" "$work/plain.png" "$work/dither.png"
-bash "$root/tests/e2e/editor_desktop_test.sh" "$build/editor/tesserak" "$build/tests/e2e/x11_probe" \
-  "$build/tests/e2e/tes_dump" "$build/tests/e2e/layout_dump" "$root/data/icons/tesserak-32.tes" \
+"$build/tools/picture_row" "$root/docs/screenshots/icon-in.png" "$icon:8" "$work/plain.png" "$work/dither.png"
+bash "$root/tests/e2e/editor_desktop_test.sh" "$build/bin/tesserak" "$build/tests/e2e/x11_probe" \
+  "$build/tools/tes_dump" "$build/tools/layout_dump" "$root/data/icons/tesserak-32.tes" \
   "$root/docs/screenshots/fullscreen-1366x768.png"
 TESSERAK_WEB_TESTS="$root/tests/web/session.test.js" "$root/tests/web/run.sh" "$build" "$root/build/web" >/dev/null
 cp "$root/build/web/test-output/web-page.png" "$root/docs/screenshots/web.png"

@@ -8,15 +8,15 @@
 # it also adds a line "PLACE ICO2TES ICOTOOL TES2PNG CONVERT EMPTY" (medians in
 # ms) to FILE for each place.
 # Usage: bench/converter/run.sh [BUILD_DIR] [ROUNDS]
-#   BUILD_DIR holds converter/ico2tes and tes2png/tes2png (built if missing;
+#   BUILD_DIR holds bin/ico2tes and bin/tes2png (built if missing;
 #   default build/bench, a release build without the window programs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 "$root/scripts/deps.sh" bench >/dev/null
 build=${1:-$root/build/bench}
 rounds=${2:-5}
-ico2tes=$build/converter/ico2tes
-tes2png=$build/tes2png/tes2png
+ico2tes=$build/bin/ico2tes
+tes2png=$build/bin/tes2png
 if [[ ! -x "$ico2tes" || ! -x "$tes2png" ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSERAK_TESTS=OFF -DTESSERAK_BENCH=OFF \
     -DTESSERAK_SDL=OFF >/dev/null

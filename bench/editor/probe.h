@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sdl_backend.h"
+#include "platform/sdl/sdl_backend.h"
 
 // After our headers: Xlib's macros (KeyPress, None, ...) would clash with them.
 #include <X11/Xlib.h>

@@ -18,13 +18,13 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/release}
 "$root/scripts/deps.sh" bench
 targets=(tesserak editor_bench startup_probe sdl_floor ico2tes tes2png)
-if [[ ! -x "$build/editor/tesserak" || ! -x "$build/bench/editor/editor_bench" || ! -x "$build/bench/editor/startup_probe" ||
+if [[ ! -x "$build/bin/tesserak" || ! -x "$build/bench/editor/editor_bench" || ! -x "$build/bench/editor/startup_probe" ||
       ! -x "$build/bench/editor/sdl_floor" ||
-      ! -x "$build/converter/ico2tes" || ! -x "$build/tes2png/tes2png" ]]; then
+      ! -x "$build/bin/ico2tes" || ! -x "$build/bin/tes2png" ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERAK_TESTS=OFF >/dev/null
   cmake --build "$build" -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target "${targets[@]}" >/dev/null
 fi
-tesserak=$build/editor/tesserak
+tesserak=$build/bin/tesserak
 bench=$build/bench/editor/editor_bench
 probe=$build/bench/editor/startup_probe
 

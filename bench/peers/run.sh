@@ -37,15 +37,15 @@ runs=${RUNS:-3}
 "$root/scripts/deps.sh" bench
 targets=(tesserak editor_bench startup_probe sdl_input_floor ico2tes tes2png)
 built=1
-for target in "$build/editor/tesserak" "$build/bench/editor/editor_bench" "$build/bench/editor/startup_probe" \
-  "$build/bench/peers/sdl_input_floor" "$build/converter/ico2tes" "$build/tes2png/tes2png"; do
+for target in "$build/bin/tesserak" "$build/bench/editor/editor_bench" "$build/bench/editor/startup_probe" \
+  "$build/bench/peers/sdl_input_floor" "$build/bin/ico2tes" "$build/bin/tes2png"; do
   [[ -x "$target" ]] || built=0
 done
 if ((!built)); then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERAK_TESTS=OFF >/dev/null
   cmake --build "$build" -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target "${targets[@]}" >/dev/null
 fi
-tesserak=$build/editor/tesserak
+tesserak=$build/bin/tesserak
 bench=$build/bench/editor/editor_bench
 probe=$build/bench/editor/startup_probe
 results=$build/bench/peers/last-run

@@ -3,13 +3,13 @@
 # limits or just past them: elapsed time and peak memory of one run each
 # (goals: at most 2 s and 64 MiB), as markdown table rows.
 # Usage: bench/png2tes/run.sh [BUILD_DIR]
-#   BUILD_DIR holds png2tes/png2tes (built if missing; default build/bench, a
+#   BUILD_DIR holds bin/png2tes (built if missing; default build/bench, a
 #   release build without the window programs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 "$root/scripts/deps.sh" bench >/dev/null
 build=${1:-$root/build/bench}
-png2tes=$build/png2tes/png2tes
+png2tes=$build/bin/png2tes
 if [[ ! -x "$png2tes" ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSERAK_TESTS=OFF -DTESSERAK_BENCH=OFF \
     -DTESSERAK_SDL=OFF >/dev/null

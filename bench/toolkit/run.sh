@@ -12,11 +12,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/release}
 "$root/scripts/deps.sh" bench
-if [[ ! -x "$build/toolkit/toolkit_demo" || ! -x "$build/bench/toolkit/toolkit_bench" ]]; then
+if [[ ! -x "$build/tools/toolkit_demo" || ! -x "$build/bench/toolkit/toolkit_bench" ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERAK_TESTS=OFF >/dev/null
   cmake --build "$build" -j"$(nproc)" --target toolkit_demo toolkit_bench >/dev/null
 fi
-demo=$build/toolkit/toolkit_demo
+demo=$build/tools/toolkit_demo
 bench=$build/bench/toolkit/toolkit_bench
 
 source "$root/scripts/lib/xsession.sh"

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/release}
 out=${2:-$root/docs/screenshots/toolkit-demo.png}
 "$root/scripts/deps.sh" bench
-if [[ ! -x "$build/toolkit/toolkit_demo" ]]; then
+if [[ ! -x "$build/tools/toolkit_demo" ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERAK_TESTS=OFF >/dev/null
   cmake --build "$build" -j"$(nproc)" --target toolkit_demo >/dev/null
 fi
@@ -17,7 +17,7 @@ source "$root/scripts/lib/xsession.sh"
 
 start_xvfb 800x600
 
-"$build/toolkit/toolkit_demo" >"$work/out" 2>&1 &
+"$build/tools/toolkit_demo" >"$work/out" 2>&1 &
 demo_pid=$!
 wait_for "the demo to be ready" grep -qx ready "$work/out"
 win=$(xdotool search --name '^Tesserak$' | head -1)

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/sdl_backend.h"
+#include "platform/sdl/sdl_backend.h"
 #include "toolkit/mouse.h"
 #include "toolkit/primitives.h"
 

@@ -14,12 +14,12 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 "$root/scripts/deps.sh" bench >/dev/null
 build=${1:-$root/build/bench}
 files=${2:-2000}
-if [[ ! -x "$build/png2tes/png2tes" || ! -x "$build/tes2png/tes2png" || ! -x "$build/tes2ico/tes2ico" ]]; then
+if [[ ! -x "$build/bin/png2tes" || ! -x "$build/bin/tes2png" || ! -x "$build/bin/tes2ico" ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSERAK_TESTS=OFF -DTESSERAK_BENCH=OFF \
     -DTESSERAK_SDL=OFF >/dev/null
   cmake --build "$build" --target png2tes tes2png tes2ico -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" >/dev/null
 fi
-png2tes=$build/png2tes/png2tes tes2png=$build/tes2png/tes2png tes2ico=$build/tes2ico/tes2ico
+png2tes=$build/bin/png2tes tes2png=$build/bin/tes2png tes2ico=$build/bin/tes2ico
 disk=$(mktemp -d "${TMPDIR:-/tmp}/tools-batch-XXXXXX")
 shm=$(mktemp -d /dev/shm/tools-batch-XXXXXX)
 trap 'rm -rf "$disk" "$shm"' EXIT

@@ -10,5 +10,5 @@ command -v npm >/dev/null || "$root/scripts/deps.sh" npm
 "$root/scripts/build-web.sh" "$web" >/dev/null 2>&1
 source "$root/tests/web/node-modules.sh"
 install_node_modules "$web/node"
-export TESSERAK_WEB_SITE="$web/webapp/site" TESSERAK_CHROMIUM="$(chromium --version 2>/dev/null | awk '{print $2}')"
+export TESSERAK_WEB_SITE="$web/site" TESSERAK_CHROMIUM="$(chromium --version 2>/dev/null | awk '{print $2}')"
 exec node "$root/bench/web/bench.js"

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "editor/layout.h"
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 
 namespace tesserak::testing {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "converter/ico_decoder.h"
+#include "ico2tes/ico_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace tesserak::converter;
+  using namespace tesserak::ico2tes;
   const FileBytes file(data, size);
   const auto header = ReadIcoHeader(file);
   if (!header) return 0;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "iconfile/safe_file.h"
+#include "fileio/safe_file.h"
 
 namespace tesserak::fuzzing {
 

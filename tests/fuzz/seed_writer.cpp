@@ -7,7 +7,7 @@
 
 #include "iconfile/icon_codec.h"
 #include "tes2ico/tes2ico.h"
-#include "tests/converter/ico_writer.h"
+#include "tests/support/ico_writer.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/imageio/png_maker.h"
 
@@ -38,7 +38,7 @@ IcoImage Image(int width, int height, int bits) {
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const fs::path root = argv[1];
-  for (const char* target : {"icon_parser", "ico_decoder", "converter_run", "tes2png", "picture_reader"}) {
+  for (const char* target : {"icon_parser", "ico_decoder", "ico2tes_run", "tes2png", "picture_reader"}) {
     fs::create_directories(root / target / "seeds");
     fs::create_directories(root / target / "found");
   }
@@ -76,13 +76,13 @@ int main(int argc, char** argv) {
   for (const auto& [name, images] : icons) {
     const auto bytes = BuildIco(images);
     Put(root / "ico_decoder" / "seeds" / name, bytes);
-    Put(root / "converter_run" / "seeds" / name, runSeed(1, "", "", bytes));
+    Put(root / "ico2tes_run" / "seeds" / name, runSeed(1, "", "", bytes));
     Put(root / "picture_reader" / "seeds" / name, bytes);
   }
   const Bytes three = BuildIco(icons[4].second);
-  Put(root / "converter_run" / "seeds" / "three-prompt.ico", runSeed(1, "", "x\n 2\n" + std::string(300, '9') + "\n2\n", three));
-  Put(root / "converter_run" / "seeds" / "three-index.ico", runSeed(2, "$2", "", three));
-  Put(root / "converter_run" / "seeds" / "three-extra.ico", runSeed(3, "+1", "", three));
+  Put(root / "ico2tes_run" / "seeds" / "three-prompt.ico", runSeed(1, "", "x\n 2\n" + std::string(300, '9') + "\n2\n", three));
+  Put(root / "ico2tes_run" / "seeds" / "three-index.ico", runSeed(2, "$2", "", three));
+  Put(root / "ico2tes_run" / "seeds" / "three-extra.ico", runSeed(3, "+1", "", three));
 
   // tes2png: option arguments and the choice of names in front of the icon file.
   const auto pictureSeed = [](const std::vector<std::string>& options, int output, const Bytes& icon) {

@@ -4,7 +4,7 @@
 #include "imageio/ico_encoder.h"
 #include "imageio/ico_reader.h"
 #include "imageio/png_reader.h"
-#include "tests/converter/ico_writer.h"
+#include "tests/support/ico_writer.h"
 #include "tests/imageio/png_maker.h"
 
 namespace {

@@ -9,46 +9,44 @@ cd "$1"
 # Where each include spelling's root lies.
 root_of() {
   case "$1" in
-    about/* | codepage/* | palette/* | pngimage/*) echo "base/$1" ;;
-    platform/*) echo "toolkit/$1" ;;
-    iconfile/*) echo "editor/$1" ;;
-    *) echo "$1" ;;
+    tests/* | bench/*) echo "$1" ;;
+    *) echo "src/$1" ;;
   esac
 }
 
 # What the files of a folder may include, by spelling prefix; "*" is anything.
 allowed_for() {
   case "$1" in
-    base/about/*) echo "about" ;;
-    base/codepage/*) echo "codepage" ;;
-    base/palette/*) echo "palette" ;;
-    base/pngimage/*) echo "pngimage palette" ;;
-    toolkit/platform/sdl_backend.* | toolkit/platform/x11_display.*) echo "platform palette pngimage codepage" ;;
-    toolkit/platform/web/*) echo "platform palette codepage" ;;
-    toolkit/platform/*) echo "platform palette pngimage" ;;
-    toolkit/demo/*) echo "toolkit platform palette pngimage codepage" ;;
-    toolkit/*) echo "toolkit platform palette pngimage" ;;
-    editor/iconfile/*) echo "iconfile codepage" ;;
-    editor/*) echo "editor toolkit platform cli iconfile palette pngimage codepage about" ;;
-    converter/*) echo "converter iconfile codepage about" ;;
-    cli/*) echo "cli iconfile codepage about" ;;
-    imageio/*) echo "imageio iconfile pngimage palette codepage" ;;
-    tes2png/*) echo "tes2png cli iconfile pngimage palette codepage" ;;
-    png2tes/*) echo "png2tes cli imageio converter iconfile palette codepage" ;;
-    tes2ico/*) echo "tes2ico cli imageio converter iconfile palette codepage" ;;
-    webapp/*) echo "webapp editor toolkit platform cli iconfile palette codepage tes2png png2tes tes2ico converter imageio pngimage about" ;;
-    tests/* | bench/*) echo "*" ;;
+    src/about/*) echo "about" ;;
+    src/codepage/*) echo "codepage" ;;
+    src/palette/*) echo "palette" ;;
+    src/pngimage/*) echo "pngimage palette" ;;
+    src/fileio/*) echo "fileio codepage" ;;
+    src/iconfile/*) echo "iconfile" ;;
+    src/platform/sdl/* ) echo "platform palette pngimage codepage" ;;
+    src/platform/web/*) echo "platform palette codepage" ;;
+    src/platform/*) echo "platform palette pngimage" ;;
+    src/toolkit/*) echo "toolkit platform palette pngimage" ;;
+    src/editor/*) echo "editor toolkit platform cli fileio iconfile palette pngimage codepage about" ;;
+    src/ico2tes/*) echo "ico2tes fileio iconfile codepage about" ;;
+    src/cli/*) echo "cli fileio iconfile codepage about" ;;
+    src/imageio/*) echo "imageio pngimage palette" ;;
+    src/tes2png/*) echo "tes2png cli fileio iconfile pngimage palette codepage" ;;
+    src/png2tes/*) echo "png2tes cli imageio ico2tes fileio iconfile palette codepage" ;;
+    src/tes2ico/*) echo "tes2ico cli imageio ico2tes fileio iconfile palette codepage" ;;
+    src/webapp/*) echo "webapp editor toolkit platform cli fileio iconfile palette codepage about" ;;
+    src/main/* | tools/* | tests/* | bench/*) echo "*" ;;
     *) echo "" ;;
   esac
 }
 
 # The backends' headers belong to the backends, the programs' main files, the
-# tests and the benchmarks: no library above the platform picks its backend.
+# tools, the tests and the benchmarks: no library above the platform picks
+# its backend.
 backend_header_allowed() {
   case "$1" in
-    toolkit/platform/sdl_backend.* | toolkit/platform/x11_display.* | toolkit/platform/headless_backend.*) return 0 ;;
-    toolkit/platform/web/*) return 0 ;;
-    editor/main.cpp | webapp/web_main.cpp | toolkit/demo/* | tests/* | bench/*) return 0 ;;
+    src/platform/sdl/* | src/platform/headless/* | src/platform/web/*) return 0 ;;
+    src/main/* | tools/* | tests/* | bench/*) return 0 ;;
     *) return 1 ;;
   esac
 }
@@ -59,7 +57,7 @@ report() {
   problems=$((problems + 1))
 }
 
-files=$(find base toolkit editor converter cli imageio tes2png png2tes tes2ico webapp tests bench \
+files=$(find src tools tests bench \
              \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -not -path 'tests/editor/standins/*' | sort)
 for file in $files; do
   allowed=$(allowed_for "$file")
@@ -82,7 +80,7 @@ for file in $files; do
       report "$where: ${file%/*}/ may include only ${allowed:-nothing of ours}"
     fi
     case "$name" in
-      platform/sdl_backend.h | platform/x11_display.h | platform/headless_backend.h | platform/web/web_backend.h)
+      platform/sdl/* | platform/headless/* | platform/web/web_backend.h)
         backend_header_allowed "$file" || report "$where: a backend is chosen by a program, a test or a benchmark" ;;
     esac
   done < "$file"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "iconfile/safe_file.h"
+#include "fileio/safe_file.h"
 
 namespace tesserak::testing {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/fonts.h"
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 
 namespace tesserak::testing {

@@ -16,7 +16,7 @@ command -v npm >/dev/null || "$root/scripts/deps.sh" npm
 source "$root/tests/web/node-modules.sh"
 install_node_modules "$web/node"
 
-export TESSERAK_NATIVE="$native" TESSERAK_WEB_SITE="$web/webapp/site" TESSERAK_WEB_OUT="$web/test-output"
+export TESSERAK_NATIVE="$native" TESSERAK_WEB_SITE="$web/site" TESSERAK_WEB_OUT="$web/test-output"
 # Each test file starts its own browser; two at a time keep a small machine responsive.
 # TESSERAK_WEB_TESTS: only these test files.
 # shellcheck disable=SC2086

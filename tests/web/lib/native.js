@@ -11,8 +11,8 @@ if (!process.env.TESSERAK_NATIVE) throw new Error('TESSERAK_NATIVE names the nat
 const NATIVE = path.resolve(process.env.TESSERAK_NATIVE);
 
 const PROGRAMS = {
-  session_replay: 'tests/web/session_replay', tes2png: 'tes2png/tes2png', png2tes: 'png2tes/png2tes',
-  tes2ico: 'tes2ico/tes2ico', ico2tes: 'converter/ico2tes',
+  session_replay: 'tools/session_replay', tes2png: 'bin/tes2png', png2tes: 'bin/png2tes',
+  tes2ico: 'bin/tes2ico', ico2tes: 'bin/ico2tes',
 };
 
 
