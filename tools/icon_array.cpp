@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-#include "fileio/safe_file.h"
+#include "fileio/reading.h"
 #include "tes2png/tes2png.h"
 
 int main(int argc, char** argv) {
@@ -20,9 +20,9 @@ int main(int argc, char** argv) {
   }
   const std::string input = argv[1], name = argv[3], output = argv[4];
   const int side = std::stoi(argv[2]);
-  const iconfile::ReadResult read = iconfile::ReadFileBounded(input, iconfile::kMaxIconFileSize);
+  const fileio::ReadResult read = fileio::ReadFileBounded(input, iconfile::kMaxIconFileSize);
   const iconfile::ParseResult parsed = iconfile::Parse(read.bytes);
-  if (read.status != iconfile::ReadStatus::kOk || !parsed.ok() || side < 1 || side > iconfile::kIconSide) {
+  if (read.status != fileio::ReadStatus::kOk || !parsed.ok() || side < 1 || side > iconfile::kIconSide) {
     std::cerr << "icon_array: " << input << " is no icon file with " << side << " x " << side << " cells\n";
     return 1;
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 #include "imageio/png_reader.h"
 #include "pngimage/pngimage.h"
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     left += input.picture.width * input.factor + kGap;
   }
   const auto png = pngimage::EncodePng(row);
-  if (!png || !iconfile::WriteFileSafely(argv[1], *png).ok) {
+  if (!png || !fileio::WriteFileSafely(argv[1], *png).ok) {
     std::fprintf(stderr, "picture_row: cannot write %s\n", argv[1]);
     return 1;
   }

@@ -64,7 +64,7 @@ class ClickDriver {
 };
 
 // Counts the recovery copies written (renamed into their folder).
-class CopyCounter : public iconfile::FileOps {
+class CopyCounter : public fileio::FileOps {
  public:
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     if (to.filename().string().starts_with("icon-")) ++copies;

@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "cli/inputs.h"
+#include "fileio/reading.h"
 
 namespace tesserak::cli {
 namespace {
@@ -54,7 +55,7 @@ std::string WriteFailureText(const std::string& name, int error) {
 // in the jobs' order as soon as every earlier job is done.
 class Writer {
  public:
-  Writer(const Naming& naming, const RunSettings& settings, Console& console, iconfile::FileOps& fileOps,
+  Writer(const Naming& naming, const RunSettings& settings, Console& console, fileio::FileOps& fileOps,
          std::size_t jobs)
       : naming_(naming), settings_(settings), console_(console), batch_(fileOps), lines_(jobs), done_(jobs, false) {}
 
@@ -83,7 +84,7 @@ class Writer {
   const Naming& naming_;
   const RunSettings& settings_;
   Console& console_;
-  iconfile::SafeWriteBatch batch_;
+  fileio::SafeWriteBatch batch_;
   std::vector<std::string> lines_;
   std::vector<bool> done_;
   std::size_t next_ = 0;
@@ -95,11 +96,11 @@ bool Writer::overInput(const Job& job, const std::string& name, int fd) const {
   if (job.input == kStandardStream) {
     struct stat in {};
     struct stat out {};
-    if (fd < 0) return iconfile::IsSameFile(settings_.standardInput, name);
+    if (fd < 0) return fileio::IsSameFile(settings_.standardInput, name);
     return ::fstat(settings_.standardInput, &in) == 0 && ::fstat(fd, &out) == 0 && S_ISREG(in.st_mode) &&
            in.st_dev == out.st_dev && in.st_ino == out.st_ino;
   }
-  return fd < 0 ? iconfile::IsSameFile(name, job.input) : iconfile::IsSameFile(fd, job.input);
+  return fd < 0 ? fileio::IsSameFile(name, job.input) : fileio::IsSameFile(fd, job.input);
 }
 
 int Writer::toStandardOutput(std::span<const std::uint8_t> bytes) {
@@ -118,13 +119,13 @@ void Writer::write(std::size_t job, const Job& what, std::span<const std::uint8_
     toStandardOutput(bytes);
     return finishJob(job);
   }
-  const iconfile::OutputDescriptor descriptor = iconfile::LookUpOutputDescriptor(name);
-  if (descriptor.kind == iconfile::OutputDescriptor::Kind::kForeign) return cannotWrite(std::string(iconfile::kProcLinkText));
-  if (descriptor.kind == iconfile::OutputDescriptor::Kind::kOurs) {
+  const fileio::OutputDescriptor descriptor = fileio::LookUpOutputDescriptor(name);
+  if (descriptor.kind == fileio::OutputDescriptor::Kind::kForeign) return cannotWrite(std::string(fileio::kProcLinkText));
+  if (descriptor.kind == fileio::OutputDescriptor::Kind::kOurs) {
     if (overInput(what, name, descriptor.fd)) return cannotWrite(std::string(naming_.overInputText));
     if (descriptor.fd == kStandardOutput) {
       toStandardOutput(bytes);
-    } else if (!iconfile::WriteToDescriptor(descriptor.fd, bytes)) {
+    } else if (!fileio::WriteToDescriptor(descriptor.fd, bytes)) {
       return cannotWrite(std::strerror(errno));
     }
     return finishJob(job);
@@ -137,12 +138,12 @@ void Writer::write(std::size_t job, const Job& what, std::span<const std::uint8_
   }
   outputs_.emplace(key, what.input);
   const bool keep = what.output.derived && !settings_.force;
-  batch_.write(name, bytes, keep ? iconfile::ExistingFile::kKeep : iconfile::ExistingFile::kReplace,
-               [this, job, name, keep](const iconfile::WriteResult& result) {
+  batch_.write(name, bytes, keep ? fileio::ExistingFile::kKeep : fileio::ExistingFile::kReplace,
+               [this, job, name, keep](const fileio::WriteResult& result) {
                  std::string* const held = console_.heldLines();
                  console_.holdLinesIn(&lines_[job]);
                  if (!result.ok && keep && result.error == EEXIST) {
-                   console_.fail(kExitCannotWrite, iconfile::DerivedNameExistsText(name));
+                   console_.fail(kExitCannotWrite, fileio::DerivedNameExistsText(name));
                  } else if (!result.ok) {
                    console_.fail(kExitCannotWrite, "cannot write " + name + ": " + WriteFailureText(name, result.error));
                  }
@@ -213,7 +214,7 @@ std::string TakeNames(const std::vector<std::string>& names, const Naming& namin
 }
 
 int RunTool(const Tool& tool, const std::string* problem, const CommonOptions* options, std::ostream& out,
-            std::ostream& err, iconfile::FileOps& fileOps, int standardInput, const ConvertOn& convert) {
+            std::ostream& err, fileio::FileOps& fileOps, int standardInput, const ConvertOn& convert) {
   Console console(tool.program, tool.usage, out, err);
   if (problem) return console.usageError(*problem);
   if (options->help) return console.show(tool.help);
@@ -224,7 +225,7 @@ int RunTool(const Tool& tool, const std::string* problem, const CommonOptions* o
 }
 
 int RunJobs(const Plan& plan, const Naming& naming, const RunSettings& settings, Console& console,
-            iconfile::FileOps& fileOps, const Convert& convert) {
+            fileio::FileOps& fileOps, const Convert& convert) {
   if (!settings.outputDir.empty()) {
     struct stat info {};
     const std::string& dir = settings.outputDir;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 
 namespace tesserak::cli {
 
@@ -90,7 +90,7 @@ std::string TakeNames(const std::vector<std::string>& names, const Naming& namin
 // the job's input nor over an output of an earlier job. Returns the highest
 // exit code met.
 int RunJobs(const Plan& plan, const Naming& naming, const RunSettings& settings, Console& console,
-            iconfile::FileOps& fileOps, const Convert& convert);
+            fileio::FileOps& fileOps, const Convert& convert);
 
 // A tool's texts and files.
 struct Tool {
@@ -105,6 +105,6 @@ using ConvertOn = std::function<std::optional<std::vector<std::uint8_t>>(const J
 // A tool's whole run once its command line is read: the usage error of
 // problem, else help or version, else every job through RunJobs.
 int RunTool(const Tool& tool, const std::string* problem, const CommonOptions* options, std::ostream& out,
-            std::ostream& err, iconfile::FileOps& fileOps, int standardInput, const ConvertOn& convert);
+            std::ostream& err, fileio::FileOps& fileOps, int standardInput, const ConvertOn& convert);
 
 }  // namespace tesserak::cli

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "fileio/safe_file.h"
+#include "fileio/reading.h"
 
 namespace tesserak::cli {
 namespace {
@@ -18,7 +18,7 @@ std::string SizeText(std::size_t bytes) {
 }
 
 // Why the icon file could not be read whole.
-std::string ReadDamageText(const iconfile::ReadResult& read) {
+std::string ReadDamageText(const fileio::ReadResult& read) {
   if (read.error == EFBIG) return "is damaged: larger than 1 MiB";
   if (read.error != 0) return std::string("is damaged: unreadable (") + std::strerror(read.error) + ")";
   return "is damaged: not a regular file or a pipe";
@@ -38,12 +38,12 @@ int AnonymousFile() {
   return fd;
 }
 
-int CannotOpen(Console& console, const std::string& shown, iconfile::ReadStatus status, int error, std::size_t limit) {
+int CannotOpen(Console& console, const std::string& shown, fileio::ReadStatus status, int error, std::size_t limit) {
   if (error == EFBIG) return console.fail(kExitRefused, shown + " is larger than the " + SizeText(limit) + " read");
   std::string reason;
   if (error == EISDIR) {
     reason = "it is a folder";
-  } else if (status == iconfile::ReadStatus::kDamaged) {
+  } else if (status == fileio::ReadStatus::kDamaged) {
     // Devices are refused before any read, with no error.
     reason = error != 0 ? "a read error" : "it is not a regular file or a pipe";
   } else {
@@ -59,11 +59,11 @@ std::optional<OpenedInput> Copied(Console& console, int fd, const std::string& s
     console.fail(kExitCannotOpen, "cannot open " + shown + ": no temporary file for it (" + std::strerror(errno) + ")");
     return std::nullopt;
   }
-  const iconfile::CopyResult copied = iconfile::CopyStreamBounded(fd, copy, limit);
-  if (copied.status != iconfile::ReadStatus::kOk || ::lseek(copy, 0, SEEK_SET) != 0) {
-    const int error = copied.status == iconfile::ReadStatus::kOk ? errno : copied.error;
+  const fileio::CopyResult copied = fileio::CopyStreamBounded(fd, copy, limit);
+  if (copied.status != fileio::ReadStatus::kOk || ::lseek(copy, 0, SEEK_SET) != 0) {
+    const int error = copied.status == fileio::ReadStatus::kOk ? errno : copied.error;
     ::close(copy);
-    if (copied.status == iconfile::ReadStatus::kCannotWrite) {
+    if (copied.status == fileio::ReadStatus::kCannotWrite) {
       console.fail(kExitCannotOpen, "cannot open " + shown + ": its temporary copy failed (" + std::strerror(error) + ")");
     } else if (error == EFBIG) {
       CannotOpen(console, shown, copied.status, error, limit);
@@ -81,15 +81,15 @@ std::string InputName(const std::string& name) { return name == kStandardStream 
 
 std::optional<iconfile::IconImage> ReadIconInput(Console& console, const std::string& name, int standardInput) {
   const std::string shown = InputName(name);
-  const iconfile::ReadResult read =
-      name == kStandardStream ? iconfile::ReadStreamBounded(standardInput, iconfile::kMaxIconFileSize)
-                              : iconfile::ReadFileBounded(name, iconfile::kMaxIconFileSize, iconfile::PipeReading::kRead);
-  if (read.status == iconfile::ReadStatus::kCannotOpen) {
+  const fileio::ReadResult read =
+      name == kStandardStream ? fileio::ReadStreamBounded(standardInput, iconfile::kMaxIconFileSize)
+                              : fileio::ReadFileBounded(name, iconfile::kMaxIconFileSize, fileio::PipeReading::kRead);
+  if (read.status == fileio::ReadStatus::kCannotOpen) {
     console.fail(kExitCannotOpen,
                  "cannot open " + shown + ": " + (read.error == EISDIR ? "it is a folder" : std::strerror(read.error)));
     return std::nullopt;
   }
-  if (read.status != iconfile::ReadStatus::kOk) {
+  if (read.status != fileio::ReadStatus::kOk) {
     console.fail(kExitDamaged, shown + " " + ReadDamageText(read));
     return std::nullopt;
   }
@@ -105,8 +105,8 @@ std::optional<OpenedInput> OpenPictureInput(Console& console, const std::string&
                                             int standardInput) {
   const std::string shown = InputName(name);
   if (name == kStandardStream) return Copied(console, standardInput, shown, limit);
-  const iconfile::OpenedFile file = iconfile::OpenFileBounded(name, limit, iconfile::PipeReading::kRead);
-  if (file.status != iconfile::ReadStatus::kOk) {
+  const fileio::OpenedFile file = fileio::OpenFileBounded(name, limit, fileio::PipeReading::kRead);
+  if (file.status != fileio::ReadStatus::kOk) {
     CannotOpen(console, shown, file.status, file.error, limit);
     return std::nullopt;
   }

@@ -55,9 +55,9 @@ int SyncFolder(const fs::path& folder) {
 }  // namespace
 
 // The safe writer's system calls for the copy, keeping the copy's name locked.
-class CopyLockingOps final : public iconfile::FileOps {
+class CopyLockingOps final : public fileio::FileOps {
  public:
-  explicit CopyLockingOps(iconfile::FileOps& base) : base_(base) {}
+  explicit CopyLockingOps(fileio::FileOps& base) : base_(base) {}
   ~CopyLockingOps() override {
     CloseFd(held_);
     CloseFd(pending_);
@@ -118,7 +118,7 @@ class CopyLockingOps final : public iconfile::FileOps {
   void letGo() { CloseFd(held_); }
 
  private:
-  iconfile::FileOps& base_;
+  fileio::FileOps& base_;
   int held_ = -1;     // the file that has the copy's name, locked
   int pending_ = -1;  // a new file, locked from its making until it takes the name or is removed
 };
@@ -154,13 +154,13 @@ std::string PrepareCopyFolder(const fs::path& folder) {
   return problem;
 }
 
-FolderCopyStore::FolderCopyStore(fs::path folder, iconfile::FileOps& ops)
+FolderCopyStore::FolderCopyStore(fs::path folder, fileio::FileOps& ops)
     : folder_(std::move(folder)), path_(NewCopyPath(folder_)), ops_(std::make_unique<CopyLockingOps>(ops)) {}
 
 FolderCopyStore::~FolderCopyStore() = default;
 
 void FolderCopyStore::keep(IconFileBytes iconFile) {
-  const iconfile::WriteResult written = iconfile::WriteFileSafely(path_, iconFile, *ops_);
+  const fileio::WriteResult written = fileio::WriteFileSafely(path_, iconFile, *ops_);
   if (!written.ok) {
     problem_ = "recovery copy not written: " + Failed(path_, written.error);
   } else if (SyncFolder(folder_) != 0) {
@@ -177,7 +177,7 @@ void FolderCopyStore::remove() {
 
 std::string FolderCopyStore::takeProblem() { return std::exchange(problem_, {}); }
 
-CopyPlace::Started FolderCopies::start(std::ostream& console, iconfile::FileOps& ops) {
+CopyPlace::Started FolderCopies::start(std::ostream& console, fileio::FileOps& ops) {
   if (const std::string problem = PrepareCopyFolder(folder_); !problem.empty()) {
     console << "tesserak: no recovery copies: " << problem << "\n";
     return {};

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "editor/copy_policy.h"
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 
 namespace tesserak::editor {
 
@@ -32,7 +32,7 @@ class CopyLockingOps;
 // and the old one's lock goes after.
 class FolderCopyStore final : public CopyStore {
  public:
-  explicit FolderCopyStore(std::filesystem::path folder, iconfile::FileOps& ops = iconfile::SystemFileOps());
+  explicit FolderCopyStore(std::filesystem::path folder, fileio::FileOps& ops = fileio::SystemFileOps());
   // The lock goes; a copy left stays for a later start.
   ~FolderCopyStore() override;
   FolderCopyStore(const FolderCopyStore&) = delete;
@@ -58,7 +58,7 @@ class FolderCopies final : public CopyPlace {
  public:
   explicit FolderCopies(std::filesystem::path folder, bool inBackground = true)
       : folder_(std::move(folder)), inBackground_(inBackground) {}
-  Started start(std::ostream& console, iconfile::FileOps& ops) override;
+  Started start(std::ostream& console, fileio::FileOps& ops) override;
   const std::filesystem::path& folder() const { return folder_; }
 
  private:
@@ -74,7 +74,7 @@ class FolderCopies final : public CopyPlace {
 // was cut short is removed. Returns the files written, oldest copy first.
 // beforeLock runs between opening a file and locking it (for tests).
 std::vector<std::filesystem::path> RecoverLeftCopies(
-    const std::filesystem::path& folder, std::ostream& console, iconfile::FileOps& ops,
+    const std::filesystem::path& folder, std::ostream& console, fileio::FileOps& ops,
     const std::function<void(const std::filesystem::path&)>& beforeLock = {});
 
 }  // namespace tesserak::editor

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 #include "platform/backend.h"
 
 namespace tesserak::editor {
@@ -47,7 +47,7 @@ class CopyPlace {
     std::unique_ptr<CopyStore> store;
   };
   virtual ~CopyPlace() = default;
-  virtual Started start(std::ostream& console, iconfile::FileOps& ops) = 0;
+  virtual Started start(std::ostream& console, fileio::FileOps& ops) = 0;
 };
 
 class RecoveryCopy {

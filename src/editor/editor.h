@@ -15,7 +15,7 @@
 
 #include "editor/canvas.h"
 #include "editor/copy_policy.h"
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 #include "platform/platform.h"
 #include "toolkit/mouse.h"
 
@@ -82,7 +82,7 @@ class Editor {
   EditorState state;
 
   // Where icon and source files are written; tests put failing ones here.
-  iconfile::FileOps* fileOps = &iconfile::SystemFileOps();
+  fileio::FileOps* fileOps = &fileio::SystemFileOps();
   // Called after every click has been handled, for tests that check invariants.
   std::function<void()> afterClick;
   // Ends the process when it is asked to end at once; tests catch it instead.
@@ -184,7 +184,7 @@ class Editor {
   bool WriteIcon(const std::string& fileName);
   // The canvas and back colour as an icon file, and written through the safe writer.
   IconFileBytes IconFile() const;
-  iconfile::WriteResult WriteIconFile(const std::filesystem::path& path) const;
+  fileio::WriteResult WriteIconFile(const std::filesystem::path& path) const;
   // Writes a recovery file and says where, or why not; whether it was written.
   bool RecoverIcon();
   // Whether the icon is neither blank nor saved: leaving asks about it.

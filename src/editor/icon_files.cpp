@@ -1,7 +1,9 @@
 // Loading and saving icon files.
 #include "editor/drawing.h"
 #include "editor/editor.h"
+#include "editor/file_names.h"
 #include "editor/layout.h"
+#include "fileio/reading.h"
 #include "iconfile/icon_codec.h"
 #include "toolkit/input_line.h"
 
@@ -29,7 +31,7 @@ bool Editor::AskFileName() {
 
 void Editor::LoadIcon(const std::string& fileName) { ReadIcon(fileName); }
 
-LoadResult Editor::ReadIcon(const std::string& fileName) { return ReadIcon(iconfile::PathFromCp437(fileName)); }
+LoadResult Editor::ReadIcon(const std::string& fileName) { return ReadIcon(PathFromCp437(fileName)); }
 
 LoadResult Editor::ReadIcon(const std::optional<std::filesystem::path>& path) {
   const auto fail = [&](std::string_view message) {
@@ -38,9 +40,9 @@ LoadResult Editor::ReadIcon(const std::optional<std::filesystem::path>& path) {
     return LoadResult::kNothing;
   };
   if (!path) return fail("File NOT found !");
-  const iconfile::ReadResult read = iconfile::ReadFileBounded(*path, iconfile::kMaxIconFileSize);
-  if (read.status == iconfile::ReadStatus::kCannotOpen) return fail("File NOT found !");
-  if (read.status != iconfile::ReadStatus::kOk) return fail("Invalid Format !");
+  const fileio::ReadResult read = fileio::ReadFileBounded(*path, iconfile::kMaxIconFileSize);
+  if (read.status == fileio::ReadStatus::kCannotOpen) return fail("File NOT found !");
+  if (read.status != fileio::ReadStatus::kOk) return fail("Invalid Format !");
   // The whole file is checked before the canvas is touched.
   const iconfile::ParseResult parsed = iconfile::Parse(read.bytes);
   if (!parsed.ok()) return fail("Invalid Format !");
@@ -73,14 +75,14 @@ IconFileBytes Editor::IconFile() const {
   return iconfile::Serialize(state.backColour, cells);
 }
 
-iconfile::WriteResult Editor::WriteIconFile(const std::filesystem::path& path) const {
-  return iconfile::WriteFileSafely(path, IconFile(), *fileOps);
+fileio::WriteResult Editor::WriteIconFile(const std::filesystem::path& path) const {
+  return fileio::WriteFileSafely(path, IconFile(), *fileOps);
 }
 
 void Editor::SaveIcon(const std::string& fileName) { WriteIcon(fileName); }
 
 bool Editor::WriteIcon(const std::string& fileName) {
-  const auto path = iconfile::PathFromCp437(fileName);
+  const auto path = PathFromCp437(fileName);
   if (!path || !WriteIconFile(*path).ok) {
     MessageBox("Saving Fail !");
     ForgetFileName();

@@ -13,6 +13,7 @@
 
 #include "editor/copy_folder.h"
 #include "editor/recovered_file.h"
+#include "fileio/reading.h"
 #include "iconfile/icon_codec.h"
 
 namespace tesserak::editor {
@@ -73,9 +74,9 @@ std::optional<fs::path> SetAside(const fs::path& path) {
 }
 
 // The recovered file written from the copy, if it was.
-std::optional<fs::path> WriteOut(const LeftCopy& copy, std::ostream& console, iconfile::FileOps& ops) {
-  const iconfile::ReadResult read = iconfile::ReadStreamBounded(copy.fd, iconfile::kMaxIconFileSize);
-  if (read.status != iconfile::ReadStatus::kOk || !iconfile::Parse(read.bytes).ok()) {
+std::optional<fs::path> WriteOut(const LeftCopy& copy, std::ostream& console, fileio::FileOps& ops) {
+  const fileio::ReadResult read = fileio::ReadStreamBounded(copy.fd, iconfile::kMaxIconFileSize);
+  if (read.status != fileio::ReadStatus::kOk || !iconfile::Parse(read.bytes).ok()) {
     const std::optional<fs::path> aside = SetAside(copy.path);
     console << "tesserak: damaged recovery copy set aside as " << aside.value_or(copy.path).string() << "\n";
     return std::nullopt;
@@ -94,7 +95,7 @@ std::optional<fs::path> WriteOut(const LeftCopy& copy, std::ostream& console, ic
 
 }  // namespace
 
-std::vector<fs::path> RecoverLeftCopies(const fs::path& folder, std::ostream& console, iconfile::FileOps& ops,
+std::vector<fs::path> RecoverLeftCopies(const fs::path& folder, std::ostream& console, fileio::FileOps& ops,
                                         const std::function<void(const fs::path&)>& beforeLock) {
   std::vector<LeftCopy> copies;
   std::error_code ec;

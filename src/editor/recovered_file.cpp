@@ -30,7 +30,7 @@ std::string RecoveryName(std::time_t time, int copy) {
 
 // A new file in the folder; its path, or else why not in failure.
 std::optional<fs::path> WriteInFolder(const fs::path& folder, std::span<const std::uint8_t> iconFile,
-                                      std::time_t time, iconfile::FileOps& ops, std::string& failure) {
+                                      std::time_t time, fileio::FileOps& ops, std::string& failure) {
   const auto failed = [&](int error) {
     failure = folder.string() + ": " + std::strerror(error);
     return std::nullopt;
@@ -44,7 +44,7 @@ std::optional<fs::path> WriteInFolder(const fs::path& folder, std::span<const st
       return failed(errno);
     }
     ops.close(fd);
-    const iconfile::WriteResult written = iconfile::WriteFileSafely(path, iconFile, ops);
+    const fileio::WriteResult written = fileio::WriteFileSafely(path, iconFile, ops);
     if (written.ok) return path;
     ops.remove(path);
     return failed(written.error);
@@ -67,7 +67,7 @@ std::optional<fs::path> HomeFolder() {
   return std::nullopt;
 }
 
-RecoveredFile WriteRecoveredFile(std::span<const std::uint8_t> iconFile, std::time_t time, iconfile::FileOps& ops) {
+RecoveredFile WriteRecoveredFile(std::span<const std::uint8_t> iconFile, std::time_t time, fileio::FileOps& ops) {
   RecoveredFile result;
   std::string failure;
   const auto note = [&] { result.failures += (result.failures.empty() ? "" : "; ") + failure; };

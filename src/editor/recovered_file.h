@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 
 namespace tesserak::editor {
 
@@ -22,7 +22,7 @@ struct RecoveredFile {
 
 // Writes the icon file (its bytes, as the codec makes them) through the safe
 // writer. The name has the local time; a taken name gets "-2", "-3" and so on.
-RecoveredFile WriteRecoveredFile(std::span<const std::uint8_t> iconFile, std::time_t time, iconfile::FileOps& ops);
+RecoveredFile WriteRecoveredFile(std::span<const std::uint8_t> iconFile, std::time_t time, fileio::FileOps& ops);
 
 // $HOME, else the home folder of the user's password entry.
 std::optional<std::filesystem::path> HomeFolder();

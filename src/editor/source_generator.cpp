@@ -4,6 +4,7 @@
 
 #include "editor/drawing.h"
 #include "editor/editor.h"
+#include "editor/file_names.h"
 #include "editor/layout.h"
 #include "editor/source_text.h"
 #include "toolkit/input_line.h"
@@ -36,8 +37,8 @@ void Editor::GenerateSource(const std::string& fileName, std::string_view langua
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   // The whole program goes to a temporary file renamed over the target, so a
   // failure at any step leaves no partial file and keeps an earlier one.
-  const auto path = iconfile::PathFromCp437(fileName);
-  const bool written = !text.empty() && path && iconfile::WriteFileSafely(*path, bytes, *fileOps).ok;
+  const auto path = PathFromCp437(fileName);
+  const bool written = !text.empty() && path && fileio::WriteFileSafely(*path, bytes, *fileOps).ok;
   MessageBox(written ? "File Created !" : "Creation Fail !");
 }
 

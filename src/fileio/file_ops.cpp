@@ -15,9 +15,9 @@
 #include <optional>
 #include <vector>
 
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 
-namespace tesserak::iconfile {
+namespace tesserak::fileio {
 namespace {
 
 constexpr int kLockRetryMilliseconds = 5;
@@ -143,4 +143,4 @@ FileOps& SystemFileOps() {
   return ops;
 }
 
-}  // namespace tesserak::iconfile
+}  // namespace tesserak::fileio

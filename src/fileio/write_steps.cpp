@@ -11,7 +11,7 @@
 #include <iterator>
 #include <vector>
 
-namespace tesserak::iconfile::steps {
+namespace tesserak::fileio::steps {
 namespace {
 
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -167,4 +167,4 @@ WriteResult RewriteInPlace(const std::filesystem::path& target, std::span<const 
   return result;
 }
 
-}  // namespace tesserak::iconfile::steps
+}  // namespace tesserak::fileio::steps

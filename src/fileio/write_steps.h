@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <span>
 
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 
-namespace tesserak::iconfile::steps {
+namespace tesserak::fileio::steps {
 
 // How many temporary files may exist at once: one for a single write, up to
 // kBatchFiles for a batch.
@@ -59,4 +59,4 @@ bool WriteAll(FileOps& ops, int fd, std::span<const std::uint8_t> data);
 // failure; locked, cut to length and synced.
 WriteResult RewriteInPlace(const std::filesystem::path& target, std::span<const std::uint8_t> data, FileOps& ops);
 
-}  // namespace tesserak::iconfile::steps
+}  // namespace tesserak::fileio::steps

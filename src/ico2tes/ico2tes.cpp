@@ -4,6 +4,7 @@
 #include <string>
 
 #include "about/about.h"
+#include "fileio/reading.h"
 #include "ico2tes/console.h"
 #include "ico2tes/ico_decoder.h"
 #include "iconfile/icon_codec.h"
@@ -90,7 +91,7 @@ std::string ColourCountText(std::uint16_t bits) {
   return std::to_string(std::uint64_t{1} << bits);
 }
 
-int RunConverter(const std::vector<std::string>& args, Console& out, iconfile::FileOps& fileOps) {
+int RunConverter(const std::vector<std::string>& args, Console& out, fileio::FileOps& fileOps) {
   // Only as the one argument: any other command line stays as it always was.
   const bool help = args.size() == 1 && args[0] == "--help";
   if (args.size() == 1 && args[0] == "--version") {
@@ -108,11 +109,11 @@ int RunConverter(const std::vector<std::string>& args, Console& out, iconfile::F
   const std::string damaged = "Error: Damaged or truncated Windows icon file - " + inputName;
 
   // The whole input is read and checked before any output exists.
-  const iconfile::ReadResult input = iconfile::ReadFileBounded(inputName, kMaxIcoFileSize);
-  if (input.status == iconfile::ReadStatus::kCannotOpen) {
+  const fileio::ReadResult input = fileio::ReadFileBounded(inputName, kMaxIcoFileSize);
+  if (input.status == fileio::ReadStatus::kCannotOpen) {
     return Finish(out, kExitCannotOpen, "Error: Unable to open file - " + inputName);
   }
-  if (input.status == iconfile::ReadStatus::kDamaged) return Finish(out, kExitDamaged, damaged);
+  if (input.status == fileio::ReadStatus::kDamaged) return Finish(out, kExitDamaged, damaged);
   const FileBytes file(input.bytes);
 
   const std::optional<IcoHeader> header = ReadIcoHeader(file);
@@ -158,9 +159,9 @@ int RunConverter(const std::vector<std::string>& args, Console& out, iconfile::F
 
   const std::string outputName = OutputNameFor(inputName);
   const std::string cannotCreate = "Error: Unable to create file - " + outputName;
-  if (iconfile::IsSameFile(inputName, outputName)) return Finish(out, kExitCannotCreate, cannotCreate);
+  if (fileio::IsSameFile(inputName, outputName)) return Finish(out, kExitCannotCreate, cannotCreate);
   const std::vector<std::uint8_t> iconFile = iconfile::Serialize(0, *cells);
-  if (!iconfile::WriteFileSafely(outputName, iconFile, fileOps).ok) {
+  if (!fileio::WriteFileSafely(outputName, iconFile, fileOps).ok) {
     return Finish(out, kExitCannotCreate, cannotCreate);
   }
   return Finish(out, kExitConverted, "Conversion completed - " + outputName);

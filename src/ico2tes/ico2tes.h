@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 
 namespace tesserak::ico2tes {
 
@@ -46,9 +46,9 @@ std::string ColourCountText(std::uint16_t bits);
 // "--help" or "--version" as the one argument shows the banner and usage
 // text, or the version alone, with exit code 0.
 int RunConverter(const std::vector<std::string>& args, Console& console,
-                 iconfile::FileOps& fileOps = iconfile::SystemFileOps());
+                 fileio::FileOps& fileOps = fileio::SystemFileOps());
 // The same over streams (ico2tes/stream_console.cpp).
 int RunConverter(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                 iconfile::FileOps& fileOps = iconfile::SystemFileOps());
+                 fileio::FileOps& fileOps = fileio::SystemFileOps());
 
 }  // namespace tesserak::ico2tes

@@ -30,7 +30,7 @@ class StreamConsole final : public Console {
 }  // namespace
 
 int RunConverter(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                 iconfile::FileOps& fileOps) {
+                 fileio::FileOps& fileOps) {
   StreamConsole console(in, out);
   return RunConverter(args, console, fileOps);
 }

@@ -11,6 +11,10 @@
 
 namespace tesserak::iconfile {
 
+// The largest icon file the editor reads: a valid one is 1714 bytes plus any
+// stray bytes its lines carry.
+inline constexpr std::size_t kMaxIconFileSize = 1024 * 1024;
+
 inline constexpr int kIconSide = 40;
 inline constexpr std::size_t kFileSize = 1714;  // version 2 as written
 inline constexpr std::string_view kSignatureV1 = "Qorvin's ICON FILE FORMAT VER 1";

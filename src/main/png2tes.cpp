@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 #include "png2tes/png2tes.h"
 
 int main(int argc, char** argv) {
-  tesserak::iconfile::IgnoreBrokenPipes();
+  tesserak::fileio::IgnoreBrokenPipes();
   return tesserak::png2tes::RunPng2tes(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 #include "tes2ico/tes2ico.h"
 
 int main(int argc, char** argv) {
-  tesserak::iconfile::IgnoreBrokenPipes();
+  tesserak::fileio::IgnoreBrokenPipes();
   return tesserak::tes2ico::RunTes2ico(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ico2tes/ico2tes.h"
-#include "fileio/safe_file.h"
+#include "fileio/reading.h"
 #include "imageio/ico_reader.h"
 #include "png2tes/png2tes.h"
 #include "tes2ico/tes2ico.h"
@@ -68,8 +68,8 @@ EMSCRIPTEN_KEEPALIVE const char* tp_tool_output() { return gOutput.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* tp_icon_images(const char* path) {
   using namespace tesserak;
   gOutput.clear();
-  const iconfile::ReadResult read = iconfile::ReadFileBounded(path, ico2tes::kMaxIcoFileSize);
-  if (read.status != iconfile::ReadStatus::kOk) return gOutput.c_str();
+  const fileio::ReadResult read = fileio::ReadFileBounded(path, ico2tes::kMaxIcoFileSize);
+  if (read.status != fileio::ReadStatus::kOk) return gOutput.c_str();
   const auto entries = imageio::ReadIcoDirectory(read.bytes);
   if (!std::holds_alternative<std::vector<imageio::IcoEntry>>(entries)) return gOutput.c_str();
   for (const imageio::IcoEntry& e : std::get<std::vector<imageio::IcoEntry>>(entries)) {

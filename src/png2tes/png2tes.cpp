@@ -355,7 +355,7 @@ std::variant<imageio::Picture, int> DecodeCells(imageio::FileSource& source, con
 }  // namespace
 
 int RunPng2tes(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               iconfile::FileOps& fileOps, int standardInput) {
+               fileio::FileOps& fileOps, int standardInput) {
   const auto parsed = ParseArguments(args);
   const Options* options = std::get_if<Options>(&parsed);
   return cli::RunTool(kTool, std::get_if<std::string>(&parsed), options, out, err, fileOps, standardInput,

@@ -12,7 +12,7 @@
 
 #include "cli/batch.h"
 #include "iconfile/icon_codec.h"
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 #include "imageio/ico_reader.h"
 #include "imageio/picture.h"
 
@@ -71,6 +71,6 @@ Icon ConvertPicture(const imageio::Picture& picture, const Options& options);
 // does an icon file written to "-" or /dev/stdout; every failure is one line
 // on err; the input "-" is read from the descriptor standardInput.
 int RunPng2tes(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               iconfile::FileOps& fileOps = iconfile::SystemFileOps(), int standardInput = 0);
+               fileio::FileOps& fileOps = fileio::SystemFileOps(), int standardInput = 0);
 
 }  // namespace tesserak::png2tes

@@ -142,7 +142,7 @@ std::optional<std::vector<std::uint8_t>> EncodeIcon(const iconfile::IconImage& i
 }
 
 int RunTes2ico(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               iconfile::FileOps& fileOps, int standardInput) {
+               fileio::FileOps& fileOps, int standardInput) {
   const auto parsed = ParseArguments(args);
   const Options* options = std::get_if<Options>(&parsed);
   return cli::RunTool(kTool, std::get_if<std::string>(&parsed), options, out, err, fileOps, standardInput,

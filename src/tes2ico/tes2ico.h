@@ -13,7 +13,7 @@
 
 #include "cli/batch.h"
 #include "iconfile/icon_codec.h"
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 
 namespace tesserak::tes2ico {
 
@@ -50,6 +50,6 @@ std::optional<std::vector<std::uint8_t>> EncodeIcon(const iconfile::IconImage& i
 // does an icon written to "-" or /dev/stdout; every failure is one line on
 // err; the input "-" is read from the descriptor standardInput.
 int RunTes2ico(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               iconfile::FileOps& fileOps = iconfile::SystemFileOps(), int standardInput = 0);
+               fileio::FileOps& fileOps = fileio::SystemFileOps(), int standardInput = 0);
 
 }  // namespace tesserak::tes2ico

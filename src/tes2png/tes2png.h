@@ -11,7 +11,7 @@
 
 #include "cli/batch.h"
 #include "iconfile/icon_codec.h"
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 #include "pngimage/pngimage.h"
 
 namespace tesserak::tes2png {
@@ -60,6 +60,6 @@ pngimage::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const Rend
 // "-" or /dev/stdout go to out, every failure is one line on err; the input
 // "-" is read from the descriptor standardInput.
 int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               iconfile::FileOps& fileOps = iconfile::SystemFileOps(), int standardInput = 0);
+               fileio::FileOps& fileOps = fileio::SystemFileOps(), int standardInput = 0);
 
 }  // namespace tesserak::tes2png

@@ -3,14 +3,14 @@
 // IndexedDB and shows the files beside the picture.
 #pragma once
 
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 
 namespace tesserak::webapp {
 
 // The folder the page mounts and keeps.
 inline constexpr const char* kKeptFolder = "/tesserak";
 
-class KeptFileOps : public iconfile::FileOps {
+class KeptFileOps : public fileio::FileOps {
  public:
   int close(int fd) override;
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override;

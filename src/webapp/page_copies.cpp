@@ -35,7 +35,7 @@ class PageStore final : public editor::CopyStore {
 
 }  // namespace
 
-editor::CopyPlace::Started PageCopies::start(std::ostream&, iconfile::FileOps&) {
+editor::CopyPlace::Started PageCopies::start(std::ostream&, fileio::FileOps&) {
   return {{}, std::make_unique<PageStore>()};
 }
 

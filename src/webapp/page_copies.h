@@ -13,7 +13,7 @@ namespace tesserak::webapp {
 // asynchronously, and its writes are done in the order asked for.
 class PageCopies final : public editor::CopyPlace {
  public:
-  Started start(std::ostream& console, iconfile::FileOps& ops) override;
+  Started start(std::ostream& console, fileio::FileOps& ops) override;
 };
 
 // The editor's Editor::onUnsavedChanges: the page's warning before it is closed.

@@ -48,7 +48,7 @@ std::vector<Tool> Tools() {
 // What one run of the tool writes for input, to standard output.
 Bytes SingleOutput(const Tool& tool, const Bytes& input) {
   const FilledPipe pipe(input);
-  const RunResult run = RunTool(tool.run, {"-"}, iconfile::SystemFileOps(), pipe.fd());
+  const RunResult run = RunTool(tool.run, {"-"}, fileio::SystemFileOps(), pipe.fd());
   EXPECT_EQ(run.code, 0) << run.err;
   return {run.out.begin(), run.out.end()};
 }
@@ -155,7 +155,7 @@ TEST(ToolBatches, DashReadsStandardInputAndNeverWritesOverIt) {
     ASSERT_FALSE(expected.empty());
     for (const std::vector<std::string>& args : {std::vector<std::string>{"-"}, {"-", "-"}, {"--", "-"}}) {
       const FilledPipe pipe(tool.inputs[0]);
-      const RunResult run = RunTool(tool.run, args, iconfile::SystemFileOps(), pipe.fd());
+      const RunResult run = RunTool(tool.run, args, fileio::SystemFileOps(), pipe.fd());
       EXPECT_EQ(run.code, 0) << run.err;
       EXPECT_EQ(Bytes(run.out.begin(), run.out.end()), expected);
     }
@@ -168,20 +168,20 @@ TEST(ToolBatches, DashReadsStandardInputAndNeverWritesOverIt) {
     fs::remove(dir / ("in" + tool.in));
     const FilledPipe pipe(tool.inputs[0]);
     const std::string named = dir / ("named" + tool.out);
-    EXPECT_EQ(RunTool(tool.run, {"-", named}, iconfile::SystemFileOps(), pipe.fd()).code, 0);
+    EXPECT_EQ(RunTool(tool.run, {"-", named}, fileio::SystemFileOps(), pipe.fd()).code, 0);
     EXPECT_EQ(ReadBytes(named), expected);
 
     // Standard input redirected from the very file named as the output.
     WriteBytes(dir / ("self" + tool.out), tool.inputs[1]);
     const int fd = ::open((dir / ("self" + tool.out)).c_str(), O_RDONLY | O_CLOEXEC);
-    const RunResult self = RunTool(tool.run, {"-", dir / ("self" + tool.out)}, iconfile::SystemFileOps(), fd);
+    const RunResult self = RunTool(tool.run, {"-", dir / ("self" + tool.out)}, fileio::SystemFileOps(), fd);
     ::close(fd);
     EXPECT_EQ(self.code, 3);
     EXPECT_NE(self.err.find("cannot write " + (dir / ("self" + tool.out)) + ": it is the "), std::string::npos) << self.err;
     EXPECT_EQ(ReadBytes(dir / ("self" + tool.out)), tool.inputs[1]);
 
     const FilledPipe empty(Bytes{});
-    const RunResult damaged = RunTool(tool.run, {"-"}, iconfile::SystemFileOps(), empty.fd());
+    const RunResult damaged = RunTool(tool.run, {"-"}, fileio::SystemFileOps(), empty.fd());
     EXPECT_EQ(damaged.code, 2);
     EXPECT_EQ(damaged.err.rfind(tool.name + ": standard input ", 0), 0u) << damaged.err;
   }
@@ -236,7 +236,7 @@ TEST(ToolPrograms, OptionsAfterNamesWorkUnderPosixlyCorrect) {
     EXPECT_TRUE(fs::exists(dir / ("a" + tool.out)));
     EXPECT_FALSE(fs::exists(dir / options[i].second)) << "the option is no file name";
     const FilledPipe pipe(tool.inputs[0]);
-    const RunResult single = RunTool(tool.run, {"-", options[i].second}, iconfile::SystemFileOps(), pipe.fd());
+    const RunResult single = RunTool(tool.run, {"-", options[i].second}, fileio::SystemFileOps(), pipe.fd());
     EXPECT_EQ(ReadBytes(dir / ("a" + tool.out)), Bytes(single.out.begin(), single.out.end()));
   }
 }

@@ -18,7 +18,7 @@ namespace {
 using platform::HeadlessBackend;
 
 // Notes the virtual time of every copy written (renamed into its folder).
-class CopyClock : public iconfile::FileOps {
+class CopyClock : public fileio::FileOps {
  public:
   CopyClock(EditorRun& run) : run_(run) {}
   int rename(const fs::path& from, const fs::path& to) override {
@@ -162,7 +162,7 @@ TEST(CopySession, EndingAtOnceRemovesTheCopyOnceTheRecoveryFileIsWrittenElseBrin
 // The first copies cannot be renamed into place: the problem is told once,
 // and the copy is written again a second later until it is there.
 TEST(CopySession, ACopyThatFailsIsTriedAgainAndItsProblemToldOnce) {
-  class FailingFirstCopies : public iconfile::FileOps {
+  class FailingFirstCopies : public fileio::FileOps {
    public:
     int rename(const fs::path& from, const fs::path& to) override {
       if (to.filename().string().starts_with("icon-") && failures-- > 0) return errno = EIO, -1;

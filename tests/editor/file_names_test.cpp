@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 
+#include "editor/file_names.h"
 #include "iconfile/icon_codec.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -15,6 +17,15 @@ std::vector<std::uint8_t> Uniform(std::int16_t back, std::int16_t colour) {
   iconfile::IconCells cells{};
   for (auto& column : cells) column.fill(colour);
   return iconfile::Serialize(back, cells);
+}
+
+TEST(PathFromCp437, RefusesEmptyNamesAndControlCodes) {
+  EXPECT_FALSE(PathFromCp437(""));
+  EXPECT_FALSE(PathFromCp437("\x01"));  // the input line's Esc marker
+  EXPECT_FALSE(PathFromCp437("A\x1B.TES"));
+  EXPECT_FALSE(PathFromCp437(std::string_view("A\0B", 3)));
+  EXPECT_EQ(PathFromCp437("ICONS/DISK.TES"), std::filesystem::path("ICONS/DISK.TES"));
+  EXPECT_EQ(PathFromCp437("\x81\xE1.TES"), std::filesystem::path("\xC3\xBC\xC3\x9F.TES"));  // u umlaut, sharp s
 }
 
 TEST(FileNames, SpacesAndCodePage437NamesAreStoredAsUtf8) {

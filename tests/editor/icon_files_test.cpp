@@ -213,35 +213,35 @@ TEST(IconFiles, RefusedFilesChangeNothing) {
 }
 
 // File operations that fail at one step of a safe write.
-class FailingOps : public iconfile::FileOps {
+class FailingOps : public fileio::FileOps {
  public:
-  explicit FailingOps(iconfile::WriteStep step) : step_(step) {}
+  explicit FailingOps(fileio::WriteStep step) : step_(step) {}
   int create(const std::filesystem::path& p, unsigned mode) override {
-    return step_ == iconfile::WriteStep::kCreate ? (errno = EACCES, -1) : FileOps::create(p, mode);
+    return step_ == fileio::WriteStep::kCreate ? (errno = EACCES, -1) : FileOps::create(p, mode);
   }
   long write(int fd, const std::uint8_t* d, std::size_t n) override {
     // Half of the data goes out, then the disk is full.
-    if (step_ != iconfile::WriteStep::kWrite) return FileOps::write(fd, d, n);
+    if (step_ != fileio::WriteStep::kWrite) return FileOps::write(fd, d, n);
     if (written_ == 0 && n > 1) return written_ = FileOps::write(fd, d, n / 2);
     errno = ENOSPC;
     return -1;
   }
-  int sync(int fd) override { return step_ == iconfile::WriteStep::kSync ? (errno = EIO, -1) : FileOps::sync(fd); }
+  int sync(int fd) override { return step_ == fileio::WriteStep::kSync ? (errno = EIO, -1) : FileOps::sync(fd); }
   int close(int fd) override {
     const int r = FileOps::close(fd);
-    return step_ == iconfile::WriteStep::kClose ? (errno = EIO, -1) : r;
+    return step_ == fileio::WriteStep::kClose ? (errno = EIO, -1) : r;
   }
   int rename(const std::filesystem::path& a, const std::filesystem::path& b) override {
-    return step_ == iconfile::WriteStep::kRename ? (errno = EXDEV, -1) : FileOps::rename(a, b);
+    return step_ == fileio::WriteStep::kRename ? (errno = EXDEV, -1) : FileOps::rename(a, b);
   }
 
  private:
-  iconfile::WriteStep step_;
+  fileio::WriteStep step_;
   long written_ = 0;
 };
 
 TEST(IconFiles, FailedSavesKeepTheOldFileAndTheCanvas) {
-  using iconfile::WriteStep;
+  using fileio::WriteStep;
   for (WriteStep step : {WriteStep::kCreate, WriteStep::kWrite, WriteStep::kSync, WriteStep::kClose, WriteStep::kRename}) {
     SCOPED_TRACE(static_cast<int>(step));
     TempDir dir;

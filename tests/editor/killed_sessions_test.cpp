@@ -122,7 +122,7 @@ std::vector<std::vector<std::uint8_t>> KillAndRecover(unsigned seed, Nanos killA
   ScopedCurrentFolder inCurrent(current.path());
   std::ostringstream console;
   std::vector<std::vector<std::uint8_t>> recovered;
-  for (const fs::path& file : editor::RecoverLeftCopies(folder, console, iconfile::SystemFileOps())) {
+  for (const fs::path& file : editor::RecoverLeftCopies(folder, console, fileio::SystemFileOps())) {
     recovered.push_back(ReadBytes(file.string()));
   }
   EXPECT_TRUE(FilesIn(folder).empty()) << "nothing left, nothing damaged: " << console.str();
@@ -167,7 +167,7 @@ TEST(KilledSessions, TheRecoveredIconIsNeverTornNorOlderThanTwoSecondsBeforeTheK
 }
 
 // File operations that end the process at one call of a safe write.
-class KillingOps : public iconfile::FileOps {
+class KillingOps : public fileio::FileOps {
  public:
   explicit KillingOps(int killAtCall) : killAt_(killAtCall) {}
   int create(const fs::path& p, unsigned mode) override { return step(), FileOps::create(p, mode); }
@@ -221,7 +221,7 @@ TEST(KilledSessions, AKillAtAnyStepOfACopysWriteLeavesTheOldCopyOrTheNew) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     ScopedCurrentFolder inCurrent(current.path());
     std::ostringstream console;
-    const std::vector<fs::path> recovered = editor::RecoverLeftCopies(state.path(), console, iconfile::SystemFileOps());
+    const std::vector<fs::path> recovered = editor::RecoverLeftCopies(state.path(), console, fileio::SystemFileOps());
     ASSERT_EQ(recovered.size(), 1u) << console.str();
     const std::vector<std::uint8_t> icon = ReadBytes(recovered[0].string());
     EXPECT_TRUE(icon == before || icon == after);

@@ -31,7 +31,7 @@ class LeftCopies : public ::testing::Test {
     EXPECT_EQ(::utimensat(AT_FDCWD, store.path().c_str(), times, 0), 0);
     return store.path();
   }
-  std::vector<fs::path> recover(iconfile::FileOps& ops = iconfile::SystemFileOps(),
+  std::vector<fs::path> recover(fileio::FileOps& ops = fileio::SystemFileOps(),
                                 const std::function<void(const fs::path&)>& beforeLock = {}) {
     return editor::RecoverLeftCopies(folder, console, ops, beforeLock);
   }
@@ -93,7 +93,7 @@ TEST_F(LeftCopies, ARunningEditorsCopyIsNeverTaken) {
   EXPECT_TRUE(recover().empty());
   // The running editor replaces its copy between the scan's open and its
   // lock: the file locked is the old one, which no longer has the name.
-  const std::vector<fs::path> taken = recover(iconfile::SystemFileOps(), [&](const fs::path& path) {
+  const std::vector<fs::path> taken = recover(fileio::SystemFileOps(), [&](const fs::path& path) {
     if (path == running.path()) running.keep(RedIcon({{2, 2}}));
   });
   EXPECT_TRUE(taken.empty());
@@ -118,7 +118,7 @@ TEST_F(LeftCopies, AWriteCutShortLeavesNothingAndOneUnderWayIsLeftAlone) {
 TEST_F(LeftCopies, ACopyThatCannotBeWrittenOutStays) {
   const fs::path copy = leave(RedIcon({{1, 1}}), kWhen);
   FailingOps ops;
-  ops.failAt = iconfile::WriteStep::kCreate;
+  ops.failAt = fileio::WriteStep::kCreate;
   EXPECT_TRUE(recover(ops).empty());
   EXPECT_EQ(ReadBytes(copy), RedIcon({{1, 1}}));
   const std::string said = console.str();

@@ -256,8 +256,8 @@ TEST(FolderCopyStore, TheFileWithTheCopysNameIsAlwaysLockedAndNoTemporaryFileSta
 }
 
 TEST(FolderCopyStore, AWriteThatFailsAtAnyStepKeepsTheCopyBeforeIt) {
-  for (const iconfile::WriteStep step : {iconfile::WriteStep::kCreate, iconfile::WriteStep::kWrite,
-                                         iconfile::WriteStep::kSync, iconfile::WriteStep::kRename}) {
+  for (const fileio::WriteStep step : {fileio::WriteStep::kCreate, fileio::WriteStep::kWrite,
+                                         fileio::WriteStep::kSync, fileio::WriteStep::kRename}) {
     SCOPED_TRACE(static_cast<int>(step));
     TempDir dir;
     FailingOps ops;

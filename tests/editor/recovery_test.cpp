@@ -133,7 +133,7 @@ TEST(Recovery, PaintingAfterALoadIsRecovered) {
 
 // A save that a signal cuts short fails; the recovery writes its own file.
 TEST(Recovery, ASaveCutShortBySignalIsRecovered) {
-  struct CutShort : iconfile::FileOps {
+  struct CutShort : fileio::FileOps {
     HeadlessBackend* backend = nullptr;
     bool cut = false;
     long write(int fd, const std::uint8_t* data, std::size_t size) override {

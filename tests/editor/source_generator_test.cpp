@@ -125,37 +125,37 @@ TEST(SourceDialog, EscAndEmptyNameWriteNothing) {
 }
 
 // File operations that fail at one step of a safe write.
-class FailingOps : public iconfile::FileOps {
+class FailingOps : public fileio::FileOps {
  public:
-  explicit FailingOps(iconfile::WriteStep step) : step_(step) {}
+  explicit FailingOps(fileio::WriteStep step) : step_(step) {}
   int create(const std::filesystem::path& p, unsigned mode) override {
-    return fails(iconfile::WriteStep::kCreate, EACCES) ? -1 : FileOps::create(p, mode);
+    return fails(fileio::WriteStep::kCreate, EACCES) ? -1 : FileOps::create(p, mode);
   }
   long write(int fd, const std::uint8_t* d, std::size_t n) override {
     // Part of the program goes out, then the disk is full.
-    if (step_ == iconfile::WriteStep::kWrite && n > 100) return FileOps::write(fd, d, 100);
-    return fails(iconfile::WriteStep::kWrite, ENOSPC) ? -1 : FileOps::write(fd, d, n);
+    if (step_ == fileio::WriteStep::kWrite && n > 100) return FileOps::write(fd, d, 100);
+    return fails(fileio::WriteStep::kWrite, ENOSPC) ? -1 : FileOps::write(fd, d, n);
   }
-  int sync(int fd) override { return fails(iconfile::WriteStep::kSync, EIO) ? -1 : FileOps::sync(fd); }
+  int sync(int fd) override { return fails(fileio::WriteStep::kSync, EIO) ? -1 : FileOps::sync(fd); }
   int close(int fd) override {
     const int r = FileOps::close(fd);
-    return fails(iconfile::WriteStep::kClose, EIO) ? -1 : r;
+    return fails(fileio::WriteStep::kClose, EIO) ? -1 : r;
   }
   int rename(const std::filesystem::path& a, const std::filesystem::path& b) override {
-    return fails(iconfile::WriteStep::kRename, EXDEV) ? -1 : FileOps::rename(a, b);
+    return fails(fileio::WriteStep::kRename, EXDEV) ? -1 : FileOps::rename(a, b);
   }
 
  private:
-  bool fails(iconfile::WriteStep step, int error) const {
+  bool fails(fileio::WriteStep step, int error) const {
     if (step != step_) return false;
     errno = error;
     return true;
   }
-  iconfile::WriteStep step_;
+  fileio::WriteStep step_;
 };
 
 TEST(SourceFiles, FailedWritesKeepTheEarlierFile) {
-  using iconfile::WriteStep;
+  using fileio::WriteStep;
   for (WriteStep step : {WriteStep::kCreate, WriteStep::kWrite, WriteStep::kSync, WriteStep::kClose, WriteStep::kRename}) {
     SCOPED_TRACE(static_cast<int>(step));
     TempDir dir;

@@ -15,7 +15,7 @@ using editor::IconFileBytes;
 class MemoryPlace final : public CopyPlace {
  public:
   explicit MemoryPlace(EditorRun& run) : run_(run) {}
-  Started start(std::ostream&, iconfile::FileOps&) override { return {{}, std::make_unique<Store>(*this)}; }
+  Started start(std::ostream&, fileio::FileOps&) override { return {{}, std::make_unique<Store>(*this)}; }
 
   std::optional<IconFileBytes> held;
   std::vector<double> keptAt, removedAt;  // virtual milliseconds

@@ -1,5 +1,5 @@
 // The safe writer's rewrite in place: when it happens, its failures, a full disk.
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/child_process.h"
 
-namespace tesserak::iconfile {
+namespace tesserak::fileio {
 namespace {
 
 // --- rewriting in place
@@ -315,4 +315,4 @@ TEST_F(RewriteInPlaceTest, AFullDiskDuringTheRewrite) {
 }
 
 }  // namespace
-}  // namespace tesserak::iconfile
+}  // namespace tesserak::fileio

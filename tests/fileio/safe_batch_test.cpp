@@ -8,11 +8,11 @@
 #include <cstring>
 #include <map>
 
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/child_process.h"
 
-namespace tesserak::iconfile {
+namespace tesserak::fileio {
 namespace {
 
 // Records the steps that matter for the order (write-back, sync, rename) by
@@ -196,4 +196,4 @@ TEST_F(SafeWriteBatchTest, ASignalRemovesEveryPendingTemporaryFile) {
 }
 
 }  // namespace
-}  // namespace tesserak::iconfile
+}  // namespace tesserak::fileio

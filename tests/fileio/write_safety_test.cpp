@@ -14,11 +14,11 @@
 #include <cstring>
 #include <optional>
 
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/child_process.h"
 
-namespace tesserak::iconfile {
+namespace tesserak::fileio {
 namespace {
 
 // Counts the temporary files made; can make the target appear while the
@@ -224,4 +224,4 @@ TEST(BrokenPipes, AWriteWithoutAReaderFailsInsteadOfEndingTheProcess) {
 }
 
 }  // namespace
-}  // namespace tesserak::iconfile
+}  // namespace tesserak::fileio

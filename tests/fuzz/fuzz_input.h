@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 
 namespace tesserak::fuzzing {
 
@@ -70,7 +70,7 @@ inline std::string FileNamed(std::span<const std::uint8_t> bytes) {
 
 // File operations that keep the written files in memory and never touch a
 // file on disk: an existing file cannot be rewritten in place.
-class MemoryFileOps : public iconfile::FileOps {
+class MemoryFileOps : public fileio::FileOps {
  public:
   int create(const std::filesystem::path& path, unsigned) override {
     // Each file a number of its own: a batch has several open at once.

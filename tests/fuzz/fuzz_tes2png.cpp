@@ -98,9 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       png = found->second;
       ++files;
     }
-    const iconfile::ReadResult read = job.input == cli::kStandardStream
-                                          ? iconfile::ReadResult{iconfile::ReadStatus::kOk, 0, {iconBytes.begin(), iconBytes.end()}}
-                                          : iconfile::ReadFileBounded(job.input, iconfile::kMaxIconFileSize);
+    const fileio::ReadResult read = job.input == cli::kStandardStream
+                                          ? fileio::ReadResult{fileio::ReadStatus::kOk, 0, {iconBytes.begin(), iconBytes.end()}}
+                                          : fileio::ReadFileBounded(job.input, iconfile::kMaxIconFileSize);
     const iconfile::ParseResult icon = iconfile::Parse(read.bytes);
     const auto image = pngimage::DecodePng(png);
     if (!icon.ok() || !image) std::abort();

@@ -67,7 +67,7 @@ class ConverterRun : public ::testing::Test {
     return names;
   }
   static Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
-                     iconfile::FileOps& ops = iconfile::SystemFileOps()) {
+                     fileio::FileOps& ops = fileio::SystemFileOps()) {
     std::istringstream in(input);
     std::ostringstream out;
     Outcome outcome;
@@ -391,7 +391,7 @@ TEST_F(ConverterRun, NeverWritesOverItsInput) {
   EXPECT_TRUE(fs::is_symlink(dir_ / "alias.TES"));
 }
 
-class FailingRename : public iconfile::FileOps {
+class FailingRename : public fileio::FileOps {
  public:
   int rename(const fs::path&, const fs::path&) override { return errno = EIO, -1; }
 };

@@ -21,7 +21,7 @@ allowed_for() {
     src/codepage/*) echo "codepage" ;;
     src/palette/*) echo "palette" ;;
     src/pngimage/*) echo "pngimage palette" ;;
-    src/fileio/*) echo "fileio codepage" ;;
+    src/fileio/*) echo "fileio" ;;
     src/iconfile/*) echo "iconfile" ;;
     src/platform/sdl/* ) echo "platform palette pngimage codepage" ;;
     src/platform/web/*) echo "platform palette codepage" ;;

@@ -27,7 +27,7 @@ using tesserak::testing::RunResult;
 using tesserak::testing::TempFolder;
 using tesserak::testing::WriteBytes;
 
-RunResult Png2tes(const std::vector<std::string>& args, iconfile::FileOps& ops = iconfile::SystemFileOps()) {
+RunResult Png2tes(const std::vector<std::string>& args, fileio::FileOps& ops = fileio::SystemFileOps()) {
   return tesserak::testing::RunTool(png2tes::RunPng2tes, args, ops);
 }
 

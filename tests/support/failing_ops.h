@@ -6,27 +6,27 @@
 #include <filesystem>
 #include <optional>
 
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 
 namespace tesserak::testing {
 
-class FailingOps : public iconfile::FileOps {
+class FailingOps : public fileio::FileOps {
  public:
-  std::optional<iconfile::WriteStep> failAt;
+  std::optional<fileio::WriteStep> failAt;
 
   int create(const std::filesystem::path& path, unsigned mode) override {
-    return fails(iconfile::WriteStep::kCreate, EACCES) ? -1 : FileOps::create(path, mode);
+    return fails(fileio::WriteStep::kCreate, EACCES) ? -1 : FileOps::create(path, mode);
   }
   long write(int fd, const std::uint8_t* data, std::size_t size) override {
-    return fails(iconfile::WriteStep::kWrite, ENOSPC) ? -1 : FileOps::write(fd, data, size);
+    return fails(fileio::WriteStep::kWrite, ENOSPC) ? -1 : FileOps::write(fd, data, size);
   }
-  int sync(int fd) override { return fails(iconfile::WriteStep::kSync, EIO) ? -1 : FileOps::sync(fd); }
+  int sync(int fd) override { return fails(fileio::WriteStep::kSync, EIO) ? -1 : FileOps::sync(fd); }
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    return fails(iconfile::WriteStep::kRename, EXDEV) ? -1 : FileOps::rename(from, to);
+    return fails(fileio::WriteStep::kRename, EXDEV) ? -1 : FileOps::rename(from, to);
   }
 
  private:
-  bool fails(iconfile::WriteStep step, int error) const {
+  bool fails(fileio::WriteStep step, int error) const {
     if (failAt != step) return false;
     errno = error;
     return true;

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tesserak::iconfile {
+namespace tesserak::fileio {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -55,4 +55,4 @@ class TempDir : public ::testing::Test {
   fs::path dir_;
 };
 
-}  // namespace tesserak::iconfile
+}  // namespace tesserak::fileio

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "iconfile/icon_codec.h"
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 #include "tests/support/file_bytes.h"
 
 namespace tesserak::testing {
@@ -54,10 +54,10 @@ struct RunResult {
 // A tool's run: its arguments, output and error streams, file operations and
 // the descriptor it reads "-" from.
 using ToolRun =
-    std::function<int(const std::vector<std::string>&, std::ostream&, std::ostream&, iconfile::FileOps&, int)>;
+    std::function<int(const std::vector<std::string>&, std::ostream&, std::ostream&, fileio::FileOps&, int)>;
 
 inline RunResult RunTool(const ToolRun& run, const std::vector<std::string>& args,
-                         iconfile::FileOps& ops = iconfile::SystemFileOps(), int standardInput = 0) {
+                         fileio::FileOps& ops = fileio::SystemFileOps(), int standardInput = 0) {
   std::ostringstream out, err;
   RunResult result;
   result.code = run(args, out, err, ops, standardInput);
@@ -102,7 +102,7 @@ inline iconfile::IconCells PatternCells() {
 }
 
 // Fails every write of data.
-class FailingWrites : public iconfile::FileOps {
+class FailingWrites : public fileio::FileOps {
  public:
   long write(int, const std::uint8_t*, std::size_t) override {
     errno = ENOSPC;

@@ -28,7 +28,7 @@ using tesserak::testing::RunResult;
 using tesserak::testing::TempFolder;
 using tesserak::testing::WriteBytes;
 
-RunResult Tes2ico(const std::vector<std::string>& args, iconfile::FileOps& ops = iconfile::SystemFileOps()) {
+RunResult Tes2ico(const std::vector<std::string>& args, fileio::FileOps& ops = fileio::SystemFileOps()) {
   return tesserak::testing::RunTool(tes2ico::RunTes2ico, args, ops);
 }
 

@@ -25,7 +25,7 @@ using namespace tesserak;
 using namespace tesserak::testing;  // the tools' shared test files
 using tes2png::RunTes2png;
 
-RunResult Tes2png(const std::vector<std::string>& args, iconfile::FileOps& ops = iconfile::SystemFileOps()) {
+RunResult Tes2png(const std::vector<std::string>& args, fileio::FileOps& ops = fileio::SystemFileOps()) {
   return RunTool(RunTes2png, args, ops);
 }
 
@@ -385,7 +385,7 @@ TEST(Tes2png, NeverWritesOverItsInput) {
   const int fd = ::open((dir / "icon.png").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   std::ostringstream out, err;
-  EXPECT_EQ(RunTes2png({"-", dir / "icon.png"}, out, err, iconfile::SystemFileOps(), fd), 3);
+  EXPECT_EQ(RunTes2png({"-", dir / "icon.png"}, out, err, fileio::SystemFileOps(), fd), 3);
   EXPECT_EQ(err.str(), "tes2png: cannot write " + (dir / "icon.png") + ": it is the icon file itself\n");
   ::close(fd);
   EXPECT_EQ(ReadBytes(dir / "a.TES"), icon);
@@ -478,7 +478,7 @@ TEST(Tes2png, DashIsStandardInputAndOutput) {
     const FilledPipe pipe(input);
     std::ostringstream out, err;
     RunResult result;
-    result.code = RunTes2png(args, out, err, iconfile::SystemFileOps(), pipe.fd());
+    result.code = RunTes2png(args, out, err, fileio::SystemFileOps(), pipe.fd());
     result.out = out.str();
     result.err = err.str();
     return result;
@@ -519,7 +519,7 @@ TEST(Tes2png, DashIsStandardInputAndOutput) {
     EXPECT_EQ(failed.out, "");
   }
   std::ostringstream out, err;
-  EXPECT_EQ(RunTes2png({"-", dir / "x.png"}, out, err, iconfile::SystemFileOps(), -1), 1);
+  EXPECT_EQ(RunTes2png({"-", dir / "x.png"}, out, err, fileio::SystemFileOps(), -1), 1);
   EXPECT_EQ(err.str(), "tes2png: cannot open standard input: Bad file descriptor\n");
   FullDevice full;
   std::ostream fullOut(&full);

@@ -1,5 +1,5 @@
 // The safe writer: new and replaced files, links, failed steps, signals.
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/child_process.h"
 
-namespace tesserak::iconfile {
+namespace tesserak::fileio {
 namespace {
 
 // --- safe writing
@@ -283,4 +283,4 @@ TEST_F(InterruptedWriteTest, ARewriteInPlaceFinishesBeforeTheSignal) {
 }
 
 }  // namespace
-}  // namespace tesserak::iconfile
+}  // namespace tesserak::fileio

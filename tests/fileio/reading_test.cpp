@@ -1,5 +1,5 @@
 // Names, bounded reading, and one file under two names.
-#include "fileio/safe_file.h"
+#include "fileio/reading.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,21 +12,13 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/child_process.h"
 
-namespace tesserak::iconfile {
+namespace tesserak::fileio {
 namespace {
 
-// --- names
-
-TEST(PathFromCp437, RefusesEmptyNamesAndControlCodes) {
-  EXPECT_FALSE(PathFromCp437(""));
-  EXPECT_FALSE(PathFromCp437("\x01"));  // the input line's Esc marker
-  EXPECT_FALSE(PathFromCp437("A\x1B.TES"));
-  EXPECT_FALSE(PathFromCp437(std::string_view("A\0B", 3)));
-  EXPECT_EQ(PathFromCp437("ICONS/DISK.TES"), fs::path("ICONS/DISK.TES"));
-  EXPECT_EQ(PathFromCp437("\x81\xE1.TES"), fs::path("\xC3\xBC\xC3\x9F.TES"));  // u umlaut, sharp s
-}
-
 // --- bounded reading
+
+// A limit of the size the programs use.
+constexpr std::size_t kLimit = 1024 * 1024;
 
 using ReadFileBoundedTest = TempDir;
 
@@ -49,9 +41,9 @@ TEST_F(ReadFileBoundedTest, FoldersAndMissingFilesCannotBeOpened) {
 
 TEST_F(ReadFileBoundedTest, DevicesAndPipesAreDamagedWithoutBlocking) {
   // /dev/zero never ends; a pipe without a writer would block an open.
-  EXPECT_EQ(ReadFileBounded("/dev/zero", kMaxIconFileSize).status, ReadStatus::kDamaged);
+  EXPECT_EQ(ReadFileBounded("/dev/zero", kLimit).status, ReadStatus::kDamaged);
   ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
-  EXPECT_EQ(ReadFileBounded(dir_ / "pipe", kMaxIconFileSize).status, ReadStatus::kDamaged);
+  EXPECT_EQ(ReadFileBounded(dir_ / "pipe", kLimit).status, ReadStatus::kDamaged);
 }
 
 TEST_F(ReadFileBoundedTest, NamedPipesAreReadWhenAskedFor) {
@@ -108,7 +100,7 @@ TEST_F(ReadFileBoundedTest, StreamsAreReadUpToTheLimit) {
 
   const auto readOpened = [](const char* path) {
     const int fd = ::open(path, O_RDONLY);
-    const ReadResult result = ReadStreamBounded(fd, kMaxIconFileSize);
+    const ReadResult result = ReadStreamBounded(fd, kLimit);
     ::close(fd);
     return result;
   };
@@ -140,4 +132,4 @@ TEST_F(SameFileTest, FollowsLinksAndNeverMatchesAMissingFile) {
 }
 
 }  // namespace
-}  // namespace tesserak::iconfile
+}  // namespace tesserak::fileio

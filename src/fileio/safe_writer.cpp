@@ -1,4 +1,4 @@
-#include "fileio/safe_file.h"
+#include "fileio/safe_writer.h"
 
 #include <fcntl.h>
 #if __has_include(<linux/magic.h>)
@@ -23,7 +23,7 @@
 
 #include "fileio/write_steps.h"
 
-namespace tesserak::iconfile {
+namespace tesserak::fileio {
 namespace {
 
 constexpr int kMaxSymlinkHops = 40;
@@ -322,4 +322,4 @@ void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 bool WriteToDescriptor(int fd, std::span<const std::uint8_t> data) { return steps::WriteAll(SystemFileOps(), fd, data); }
 
-}  // namespace tesserak::iconfile
+}  // namespace tesserak::fileio

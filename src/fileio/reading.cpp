@@ -1,4 +1,4 @@
-// Names, bounded reading and whether two names are one file.
+// Bounded reading and whether two names are one file.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -7,10 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "codepage/codepage.h"
-#include "fileio/safe_file.h"
+#include "fileio/reading.h"
 
-namespace tesserak::iconfile {
+namespace tesserak::fileio {
 namespace {
 
 // One read of fd that waits for data first: a pipe opened without blocking
@@ -55,14 +54,6 @@ void ReadToEnd(int fd, std::size_t limit, std::size_t expected, ReadResult& resu
 }
 
 }  // namespace
-
-std::optional<std::filesystem::path> PathFromCp437(std::string_view name) {
-  if (name.empty()) return std::nullopt;
-  for (const char c : name) {
-    if (static_cast<unsigned char>(c) < 32) return std::nullopt;
-  }
-  return std::filesystem::path(codepage::Cp437ToUtf8(name));
-}
 
 OpenedFile OpenFileBounded(const std::filesystem::path& path, std::size_t limit, PipeReading pipes) {
   OpenedFile result;
@@ -177,4 +168,4 @@ bool IsSameFile(int fd, const std::filesystem::path& b) {
          first.st_ino == second.st_ino;
 }
 
-}  // namespace tesserak::iconfile
+}  // namespace tesserak::fileio
