@@ -63,7 +63,7 @@ class Writer {
  public:
   Writer(const Naming& naming, const RunSettings& settings, Console& console, iconfile::FileOps& fileOps,
          std::size_t jobs)
-      : naming_(naming), settings_(settings), console_(console), batch_(fileOps), lines_(jobs), done_(jobs, false) {}
+      : naming_(naming), settings_(settings), console_(console), lines_(jobs), done_(jobs, false), batch_(fileOps) {}
 
   void start(std::size_t job) { console_.holdLinesIn(&lines_[job]); }
   void hold(std::size_t job, const std::string& lines) { lines_[job] += lines; }
@@ -91,11 +91,13 @@ class Writer {
   const Naming& naming_;
   const RunSettings& settings_;
   Console& console_;
-  iconfile::SafeWriteBatch batch_;
   std::vector<std::string> lines_;
   std::vector<bool> done_;
   std::size_t next_ = 0;
   std::map<std::string, std::string> outputs_;  // each file written so far, by its absolute name: from which input
+  // Last, so that when a run ends by an exception, the pending files' results
+  // still find the lines and flags above as the batch finishes.
+  iconfile::SafeWriteBatch batch_;
 };
 
 // Whether the output (by name, or the open descriptor fd) is the job's input file.
