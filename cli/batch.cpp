@@ -199,6 +199,8 @@ unsigned ThreadCount(const RunSettings& settings, std::size_t jobs) {
 // that run ahead of the job taken, by a bounded number of jobs so that a
 // slow disk does not gather every output in memory; or each when it is
 // taken, on the calling thread, when there is one thread or none starts.
+// Threads that find no room wait until half of it is free, so that
+// conversions cheaper than their writes do not wake a thread for each job.
 class Conversions {
  public:
   Conversions(const std::vector<Job>& jobs, const Console& console, const Convert& convert, unsigned threads);
@@ -217,7 +219,8 @@ class Conversions {
   const Convert& convert_;
   std::size_t ahead_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable ready_;  // the next job to take is done
+  std::condition_variable room_;   // half the room ahead is free, or the run stops
   std::vector<std::optional<Converted>> done_;
   std::size_t started_ = 0, taken_ = 0;
   bool stopping_ = false;
@@ -249,32 +252,36 @@ Conversions::~Conversions() {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  room_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
 void Conversions::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return stopping_ || started_ == jobs_.size() || started_ < taken_ + ahead_; });
     if (stopping_ || started_ == jobs_.size()) return;
+    if (started_ >= taken_ + ahead_) {
+      room_.wait(lock, [&] { return stopping_ || started_ <= taken_ + ahead_ / 2; });
+      continue;
+    }
     const std::size_t job = started_++;
     lock.unlock();
     Converted converted = ConvertJob(jobs_[job], console_, convert_);
     lock.lock();
     done_[job] = std::move(converted);
-    changed_.notify_all();
+    if (job == taken_) ready_.notify_one();
   }
 }
 
 Converted Conversions::take(std::size_t job) {
   if (threads_.empty()) return ConvertJob(jobs_[job], console_, convert_);
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return done_[job].has_value(); });
+  ready_.wait(lock, [&] { return done_[job].has_value(); });
   Converted converted = std::move(*done_[job]);
   done_[job].reset();
   taken_ = job + 1;
-  changed_.notify_all();
+  // While every thread waits, started_ stays and taken_ passes this once.
+  if (started_ == taken_ + ahead_ / 2) room_.notify_all();
   return converted;
 }
 
