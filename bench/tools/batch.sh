@@ -12,7 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 "$root/scripts/deps.sh" bench >/dev/null
-build=${1:-$root/build/bench}
+build=$(realpath -m "${1:-$root/build/bench}")  # the commands run in other folders
 files=${2:-2000}
 if [[ ! -x "$build/bin/png2tes" || ! -x "$build/bin/tes2png" || ! -x "$build/bin/tes2ico" ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSERAK_TESTS=OFF -DTESSERAK_BENCH=OFF \

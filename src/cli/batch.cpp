@@ -1,14 +1,21 @@
 #include "cli/batch.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <ostream>
+#include <system_error>
+#include <thread>
 
 #include "cli/inputs.h"
 #include "fileio/reading.h"
@@ -57,9 +64,10 @@ class Writer {
  public:
   Writer(const Naming& naming, const RunSettings& settings, Console& console, fileio::FileOps& fileOps,
          std::size_t jobs)
-      : naming_(naming), settings_(settings), console_(console), batch_(fileOps), lines_(jobs), done_(jobs, false) {}
+      : naming_(naming), settings_(settings), console_(console), lines_(jobs), done_(jobs, false), batch_(fileOps) {}
 
   void start(std::size_t job) { console_.holdLinesIn(&lines_[job]); }
+  void hold(std::size_t job, const std::string& lines) { lines_[job] += lines; }
   void finishJob(std::size_t job) {
     done_[job] = true;
     flush();
@@ -84,11 +92,13 @@ class Writer {
   const Naming& naming_;
   const RunSettings& settings_;
   Console& console_;
-  fileio::SafeWriteBatch batch_;
   std::vector<std::string> lines_;
   std::vector<bool> done_;
   std::size_t next_ = 0;
   std::map<std::string, std::string> outputs_;  // each file written so far, by its absolute name: from which input
+  // Last, so that when a run ends by an exception, the pending files' results
+  // still find the lines and flags above as the batch finishes.
+  fileio::SafeWriteBatch batch_;
 };
 
 // Whether the output (by name, or the open descriptor fd) is the job's input file.
@@ -150,6 +160,130 @@ void Writer::write(std::size_t job, const Job& what, std::span<const std::uint8_
                  console_.holdLinesIn(held);
                  done_[job] = true;
                });
+}
+
+// What converting a job gave: the output's bytes or none, the lines of its
+// failures and the highest code among them, or the exception it ended by.
+struct Converted {
+  std::optional<std::vector<std::uint8_t>> bytes;
+  std::string lines;
+  int highest = kExitWritten;
+  std::exception_ptr thrown;
+};
+
+Converted ConvertJob(const Job& job, const Console& console, const Convert& convert) {
+  Converted converted;
+  Console own = console;
+  own.holdLinesIn(&converted.lines);
+  try {
+    converted.bytes = convert(job, own);
+  } catch (...) {
+    converted.thrown = std::current_exception();
+  }
+  converted.highest = own.highest();
+  return converted;
+}
+
+// How many jobs are converted at once.
+unsigned ThreadCount(const RunSettings& settings, std::size_t jobs) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  (void)settings;
+  (void)jobs;
+  return 1;  // a program without threads
+#else
+  const unsigned wanted = settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<std::size_t>(wanted, jobs));
+#endif
+}
+
+// The jobs' conversions, taken in the jobs' order: worked out on threads
+// that run ahead of the job taken, by a bounded number of jobs so that a
+// slow disk does not gather every output in memory; or each when it is
+// taken, on the calling thread, when there is one thread or none starts.
+// Threads that find no room wait until half of it is free, so that
+// conversions cheaper than their writes do not wake a thread for each job.
+class Conversions {
+ public:
+  Conversions(const std::vector<Job>& jobs, const Console& console, const Convert& convert, unsigned threads);
+  ~Conversions();
+  Conversions(const Conversions&) = delete;
+  Conversions& operator=(const Conversions&) = delete;
+
+  // The job after the one taken last.
+  Converted take(std::size_t job);
+
+ private:
+  void work();
+
+  const std::vector<Job>& jobs_;
+  const Console console_;  // each job's console is a copy, its lines held apart
+  const Convert& convert_;
+  std::size_t ahead_;
+  std::mutex mutex_;
+  std::condition_variable ready_;  // the next job to take is done
+  std::condition_variable room_;   // half the room ahead is free, or the run stops
+  std::vector<std::optional<Converted>> done_;
+  std::size_t started_ = 0, taken_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+Conversions::Conversions(const std::vector<Job>& jobs, const Console& console, const Convert& convert,
+                         unsigned threads)
+    : jobs_(jobs), console_(console), convert_(convert),
+      ahead_(std::max<std::size_t>(4 * std::size_t{threads}, 2 * fileio::kBatchFiles)), done_(jobs.size()) {
+  if (threads <= 1) return;
+  // The signals that remove a safe write's temporary files go to the thread
+  // that writes, which holds them back while it renames; the workers inherit
+  // them blocked.
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, signal);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  try {
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    // fewer threads, or none: take() then converts on the calling thread
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+Conversions::~Conversions() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  room_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void Conversions::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (stopping_ || started_ == jobs_.size()) return;
+    if (started_ >= taken_ + ahead_) {
+      room_.wait(lock, [&] { return stopping_ || started_ <= taken_ + ahead_ / 2; });
+      continue;
+    }
+    const std::size_t job = started_++;
+    lock.unlock();
+    Converted converted = ConvertJob(jobs_[job], console_, convert_);
+    lock.lock();
+    done_[job] = std::move(converted);
+    if (job == taken_) ready_.notify_one();
+  }
+}
+
+Converted Conversions::take(std::size_t job) {
+  if (threads_.empty()) return ConvertJob(jobs_[job], console_, convert_);
+  std::unique_lock lock(mutex_);
+  ready_.wait(lock, [&] { return done_[job].has_value(); });
+  Converted converted = std::move(*done_[job]);
+  done_[job].reset();
+  taken_ = job + 1;
+  // While every thread waits, started_ stays and taken_ passes this once.
+  if (started_ == taken_ + ahead_ / 2) room_.notify_all();
+  return converted;
 }
 
 }  // namespace
@@ -214,14 +348,13 @@ std::string TakeNames(const std::vector<std::string>& names, const Naming& namin
 }
 
 int RunTool(const Tool& tool, const std::string* problem, const CommonOptions* options, std::ostream& out,
-            std::ostream& err, fileio::FileOps& fileOps, int standardInput, const ConvertOn& convert) {
+            std::ostream& err, fileio::FileOps& fileOps, int standardInput, const Convert& convert) {
   Console console(tool.program, tool.usage, out, err);
   if (problem) return console.usageError(*problem);
   if (options->help) return console.show(tool.help);
   if (options->version) return console.showVersion();
   const RunSettings settings{options->outputDir, options->force, standardInput};
-  return RunJobs({options->jobs, {}}, tool.naming, settings, console, fileOps,
-                 [&](const Job& job) { return convert(job, console); });
+  return RunJobs({options->jobs, {}}, tool.naming, settings, console, fileOps, convert);
 }
 
 int RunJobs(const Plan& plan, const Naming& naming, const RunSettings& settings, Console& console,
@@ -236,17 +369,22 @@ int RunJobs(const Plan& plan, const Naming& naming, const RunSettings& settings,
     if (!S_ISDIR(info.st_mode)) return console.fail(kExitCannotWrite, "cannot write into " + dir + ": it is not a folder");
   }
   Writer writer(naming, settings, console, fileOps, plan.jobs.size());
+  Conversions conversions(plan.jobs, console, convert, ThreadCount(settings, plan.jobs.size()));
+  int highest = kExitWritten;
   for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
     writer.start(i);
-    const std::optional<std::vector<std::uint8_t>> bytes = convert(plan.jobs[i]);
-    if (bytes) {
-      writer.write(i, plan.jobs[i], *bytes);
+    Converted converted = conversions.take(i);
+    if (converted.thrown) std::rethrow_exception(converted.thrown);
+    writer.hold(i, converted.lines);
+    highest = std::max(highest, converted.highest);
+    if (converted.bytes) {
+      writer.write(i, plan.jobs[i], *converted.bytes);
     } else {
       writer.finishJob(i);
     }
   }
   writer.finish();
-  return console.highest();
+  return std::max(highest, console.highest());
 }
 
 }  // namespace tesserak::cli

@@ -59,13 +59,17 @@ Plan PlanFiles(const std::vector<std::string>& names, const std::string& outputD
 std::string WithExtension(const std::string& name, std::string_view extension);
 
 // What a job's input becomes: the output's bytes, or none after its failure
-// line.
-using Convert = std::function<std::optional<std::vector<std::uint8_t>>(const Job& job)>;
+// line, told through console's fail. Of several jobs each may be converted
+// on a thread of its own, at the same time as others: console is the job's
+// own then, holding its lines until they are printed in the jobs' order, and
+// convert must share nothing else that it changes.
+using Convert = std::function<std::optional<std::vector<std::uint8_t>>(const Job& job, Console& console)>;
 
 struct RunSettings {
   std::string outputDir;  // must be a folder when not empty
   bool force = false;     // derived names replace files
   int standardInput = 0;  // the descriptor "-" reads
+  unsigned threads = 0;   // how many jobs are converted at once; 0: one a processor
 };
 
 // What every tool's command line gives beside its own options.
@@ -84,11 +88,13 @@ bool TakeCommonOption(int code, const std::string& value, CommonOptions& options
 // The jobs of the names (PlanFiles); the problem with them, or empty.
 std::string TakeNames(const std::vector<std::string>& names, const Naming& naming, CommonOptions& options);
 
-// Converts each job in turn and writes its output: to standard output (the
-// console's out) for "-" and descriptor 1, to the open descriptor a name
-// such as /dev/fd/N stands for, else through a safe write batch, never over
-// the job's input nor over an output of an earlier job. Returns the highest
-// exit code met.
+// Converts the jobs, several at once on threads of their own (one job is
+// converted on the calling thread), and writes their outputs in the jobs'
+// order: to standard output (the console's out) for "-" and descriptor 1, to
+// the open descriptor a name such as /dev/fd/N stands for, else through a
+// safe write batch, never over the job's input nor over an output of an
+// earlier job. The lines, the files and the exit code, the highest met, are
+// those of converting the jobs one by one.
 int RunJobs(const Plan& plan, const Naming& naming, const RunSettings& settings, Console& console,
             fileio::FileOps& fileOps, const Convert& convert);
 
@@ -100,11 +106,9 @@ struct Tool {
   const Naming& naming;
 };
 
-using ConvertOn = std::function<std::optional<std::vector<std::uint8_t>>(const Job& job, Console& console)>;
-
 // A tool's whole run once its command line is read: the usage error of
 // problem, else help or version, else every job through RunJobs.
 int RunTool(const Tool& tool, const std::string* problem, const CommonOptions* options, std::ostream& out,
-            std::ostream& err, fileio::FileOps& fileOps, int standardInput, const ConvertOn& convert);
+            std::ostream& err, fileio::FileOps& fileOps, int standardInput, const Convert& convert);
 
 }  // namespace tesserak::cli

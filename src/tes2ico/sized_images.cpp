@@ -11,30 +11,24 @@ namespace {
 
 using imageio::Picture;
 
-Picture Enlarged(const Picture& picture, int scale) {
-  Picture out;
-  out.width = picture.width * scale;
-  out.height = picture.height * scale;
-  const std::size_t rowBytes = static_cast<std::size_t>(out.width) * 4;
-  out.rgba.resize(rowBytes * out.height);
-  for (int y = 0; y < picture.height; ++y) {
-    std::uint8_t* row = &out.rgba[static_cast<std::size_t>(y) * scale * rowBytes];
-    for (int x = 0; x < out.width; ++x) std::memcpy(row + static_cast<std::size_t>(x) * 4, picture.at(x / scale, y), 4);
-    for (int copy = 1; copy < scale; ++copy) std::memcpy(row + copy * rowBytes, row, rowBytes);
-  }
-  return out;
-}
-
-Picture Centred(const Picture& picture, int side) {
+// A side x side picture of transparency with the picture in its middle,
+// each pixel made scale x scale, a row at a time: one row drawn, the others
+// copied from it.
+Picture Centred(const Picture& picture, int scale, int side) {
   Picture out;
   out.width = side;
   out.height = side;
-  out.rgba.assign(static_cast<std::size_t>(side) * side * 4, 0);
-  const int left = (side - picture.width) / 2;
-  const int top = (side - picture.height) / 2;
+  const std::size_t sideBytes = static_cast<std::size_t>(side) * 4;
+  out.rgba.assign(sideBytes * side, 0);
+  const int width = picture.width * scale;
+  const std::size_t left = static_cast<std::size_t>(side - width) / 2 * 4;
+  const int top = (side - picture.height * scale) / 2;
   for (int y = 0; y < picture.height; ++y) {
-    std::memcpy(&out.rgba[(static_cast<std::size_t>(top + y) * side + left) * 4], picture.at(0, y),
-                static_cast<std::size_t>(picture.width) * 4);
+    std::uint8_t* row = &out.rgba[static_cast<std::size_t>(top + y * scale) * sideBytes + left];
+    for (int x = 0; x < width; ++x) std::memcpy(row + static_cast<std::size_t>(x) * 4, picture.at(x / scale, y), 4);
+    for (int copy = 1; copy < scale; ++copy) {
+      std::memcpy(row + copy * sideBytes, row, static_cast<std::size_t>(width) * 4);
+    }
   }
   return out;
 }
@@ -62,9 +56,9 @@ Picture AreaPicture(const iconfile::IconImage& icon, int width, int height) {
 
 Picture SizedPicture(const Picture& area, int side) {
   const int scale = side / std::max(area.width, area.height);
-  if (scale >= 1) return Centred(Enlarged(area, scale), side);
+  if (scale >= 1) return Centred(area, scale, side);
   const auto [width, height] = imageio::FitWithin(area.width, area.height, side);
-  return Centred(imageio::Resample(area, width, height), side);
+  return Centred(imageio::Resample(area, width, height), 1, side);
 }
 
 }  // namespace tesserak::tes2ico

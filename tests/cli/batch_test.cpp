@@ -93,6 +93,38 @@ TEST(ToolBatches, EachFileIsConvertedAndAFailureIsOneLineInItsPlace) {
   }
 }
 
+// Enough files for every thread a run converts on, failures among them: the
+// lines come in the files' order and each output is that file's alone.
+TEST(ToolBatches, ManyFilesGiveTheLinesAndFilesOfOneByOne) {
+  constexpr int kFiles = 48, kDamaged = 17, kMissing = 29, kTaken = 35;
+  for (const Tool& tool : Tools()) {
+    SCOPED_TRACE(tool.name);
+    TempFolder dir;
+    const auto named = [&](int i) { return dir / (std::to_string(i) + tool.in); };
+    const auto output = [&](int i) { return dir / (std::to_string(i) + tool.out); };
+    std::vector<std::string> args = {"-q"};
+    for (int i = 0; i < kFiles; ++i) {
+      if (i != kMissing) WriteBytes(named(i), i == kDamaged ? Bytes{'n', 'o'} : tool.inputs[i % 3]);
+      args.push_back(named(i));
+    }
+    WriteBytes(output(kTaken), {'m', 'i', 'n', 'e'});
+    const RunResult run = RunTool(tool.run, args);
+    EXPECT_EQ(run.code, 3);
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 3u) << run.err;
+    EXPECT_EQ(lines[0].rfind(tool.name + ": " + named(kDamaged) + " ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], tool.name + ": cannot open " + named(kMissing) + ": No such file or directory");
+    EXPECT_EQ(lines[2].rfind(tool.name + ": " + output(kTaken) + " exists", 0), 0u) << lines[2];
+    const Bytes singles[] = {SingleOutput(tool, tool.inputs[0]), SingleOutput(tool, tool.inputs[1]),
+                             SingleOutput(tool, tool.inputs[2])};
+    for (int i = 0; i < kFiles; ++i) {
+      if (i == kDamaged || i == kMissing || i == kTaken) continue;
+      EXPECT_EQ(ReadBytes(output(i)), singles[i % 3]) << i;
+    }
+    EXPECT_EQ(dir.entries(), 2 * kFiles - 3) << "no temporary file left";
+  }
+}
+
 TEST(ToolBatches, DashOIntoAFolderThatMustExist) {
   for (const Tool& tool : Tools()) {
     SCOPED_TRACE(tool.name);
