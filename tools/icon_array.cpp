@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   tes2png::RenderSettings settings;
   settings.transparent = true;
   settings.areaWidth = settings.areaHeight = side;
-  const pngimage::Image image = tes2png::RenderIcon(parsed.image, settings);
+  const imageio::RgbImage image = tes2png::RenderIcon(parsed.image, settings);
 
   std::ofstream out(output);
   out << "// Made by icon_array from " << input << "; do not edit.\n#include <cstdint>\n\n"

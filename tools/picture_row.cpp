@@ -9,7 +9,7 @@
 
 #include "fileio/safe_writer.h"
 #include "imageio/png_reader.h"
-#include "pngimage/pngimage.h"
+#include "imageio/png_writer.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   }
   height += 2 * kGap;
 
-  pngimage::Image row{width, height, 3, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, kBackground)};
+  imageio::RgbImage row{width, height, 3, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, kBackground)};
   int left = kGap;
   for (const Input& input : inputs) {
     for (int y = 0; y < input.picture.height * input.factor; ++y) {
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     }
     left += input.picture.width * input.factor + kGap;
   }
-  const auto png = pngimage::EncodePng(row);
+  const auto png = imageio::EncodePng(row);
   if (!png || !fileio::WriteFileSafely(argv[1], *png).ok) {
     std::fprintf(stderr, "picture_row: cannot write %s\n", argv[1]);
     return 1;

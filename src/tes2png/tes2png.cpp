@@ -140,10 +140,10 @@ PictureSize SizeOfPicture(const RenderSettings& settings) {
   return {std::max(1, width * settings.size / side), std::max(1, height * settings.size / side)};
 }
 
-pngimage::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings& settings) {
+imageio::RgbImage RenderIcon(const iconfile::IconImage& icon, const RenderSettings& settings) {
   PictureSize size;
   const std::vector<std::uint8_t> colours = PixelColours(icon, settings, size);
-  pngimage::Image image;
+  imageio::RgbImage image;
   image.width = size.width;
   image.height = size.height;
   image.channels = settings.transparent ? 4 : 3;
@@ -156,9 +156,9 @@ pngimage::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings
   return image;
 }
 
-pngimage::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const RenderSettings& settings) {
+imageio::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const RenderSettings& settings) {
   PictureSize size;
-  pngimage::IndexedImage image;
+  imageio::IndexedImage image;
   image.indices = PixelColours(icon, settings, size);
   image.width = size.width;
   image.height = size.height;
@@ -181,7 +181,7 @@ int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ost
                       [&](const cli::Job& job, cli::Console& console) -> std::optional<std::vector<std::uint8_t>> {
                         const auto icon = cli::ReadIconInput(console, job.input, standardInput);
                         if (!icon) return std::nullopt;
-                        auto png = pngimage::EncodePng(RenderIndexed(*icon, options->render));
+                        auto png = imageio::EncodePng(RenderIndexed(*icon, options->render));
                         if (!png) {
                           const std::string& name = job.output.name;
                           console.fail(cli::kExitCannotWrite, "cannot write " +

@@ -8,10 +8,10 @@
 
 #include "png2tes/cells.h"
 #include "png2tes/png2tes.h"
-#include "pngimage/pngimage.h"
 #include "tes2png/tes2png.h"
-#include "tests/support/ico_writer.h"
 #include "tests/imageio/png_maker.h"
+#include "tests/support/ico_writer.h"
+#include "tests/support/png_decoder.h"
 #include "tests/support/tool_test_files.h"
 
 namespace {
@@ -471,7 +471,7 @@ TEST(Png2tes, TheDesktopThemesIconsConvertAsComputed) {
     for (std::size_t i = 0; i < files.size(); i += step) {
       const fs::path& file = files[i];
       SCOPED_TRACE(file.string());
-      const auto decoded = pngimage::DecodePng(ReadBytes(file));
+      const auto decoded = tesserak::testing::DecodePng(ReadBytes(file));
       ASSERT_TRUE(decoded);
       const int columns = decoded->width / size.scale, rows = decoded->height / size.scale;
       ASSERT_LE(columns, 40);

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <memory>
 
-#include "pngimage/pngimage.h"
 #include "tests/support/ico_pictures.h"
+#include "tests/support/png_decoder.h"
 #include "tests/support/tool_test_files.h"
 
 namespace {
@@ -126,7 +126,7 @@ TEST_F(Tes2icoReaders, IcotoolListsEveryImageWithItsSizeAndDepthAndExtractsEach)
       const std::string png = out + "/" + stem + "_" + std::to_string(number) + "_" + std::to_string(side) + "x" +
                               std::to_string(side) + "x" + (index == 0 ? "4" : "32") + ".png";
       SCOPED_TRACE(png);
-      const auto image = pngimage::DecodePng(ReadBytes(png));
+      const auto image = tesserak::testing::DecodePng(ReadBytes(png));
       ASSERT_TRUE(image) << "icotool wrote no PNG";
       ASSERT_EQ(image->channels, 4);
       ExpectPixels(w, index, image->pixels, image->width, image->height);

@@ -16,6 +16,7 @@
 #include "palette/palette.h"
 #include "tes2png/tes2png.h"
 #include "tests/support/child_process.h"
+#include "tests/support/png_decoder.h"
 #include "tests/support/tool_test_files.h"
 
 namespace {
@@ -69,7 +70,7 @@ void ExpectIconPicture(const std::vector<std::uint8_t>& png, const iconfile::Ico
     EXPECT_FALSE(chunks.contains("tRNS"));
   }
 
-  const auto image = pngimage::DecodePng(png);
+  const auto image = tesserak::testing::DecodePng(png);
   ASSERT_TRUE(image);
   ASSERT_EQ(image->width, width);
   ASSERT_EQ(image->height, height);
@@ -125,8 +126,8 @@ TEST(Tes2png, ThePictureShowsEveryCellInTheEditorsColours) {
     // The same picture, pixel for pixel, as the RGB image earlier versions wrote.
     const auto parsed = tes2png::ParseArguments(args);
     ASSERT_TRUE(std::holds_alternative<tes2png::Options>(parsed));
-    const pngimage::Image rgb = tes2png::RenderIcon(icon, std::get<tes2png::Options>(parsed).render);
-    const auto decoded = pngimage::DecodePng(png);
+    const imageio::RgbImage rgb = tes2png::RenderIcon(icon, std::get<tes2png::Options>(parsed).render);
+    const auto decoded = tesserak::testing::DecodePng(png);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->channels, rgb.channels);
     EXPECT_TRUE(decoded->pixels == rgb.pixels);
@@ -151,8 +152,8 @@ TEST(Tes2png, PaletteImagesAreMuchSmallerThanRgbOnes) {
         tes2png::RenderSettings settings;
         settings.scale = scale;
         settings.transparent = transparent;
-        const auto rgb = pngimage::EncodePng(tes2png::RenderIcon(*icon, settings));
-        const auto indexed = pngimage::EncodePng(tes2png::RenderIndexed(*icon, settings));
+        const auto rgb = imageio::EncodePng(tes2png::RenderIcon(*icon, settings));
+        const auto indexed = imageio::EncodePng(tes2png::RenderIndexed(*icon, settings));
         ASSERT_TRUE(rgb && indexed);
         const std::size_t percent = scale == 2 ? 80 : 55;
         EXPECT_LT(indexed->size() * 100, rgb->size() * percent)
@@ -225,7 +226,7 @@ TEST(Tes2png, AThumbnailerRunReadsFromAnyFolderAndWritesANewImage) {
   });
   fs::permissions(dir / "shared/icons", fs::perms::owner_all);
   EXPECT_EQ(tesserak::testing::ExitCodeOf(status), 0);
-  const auto image = pngimage::DecodePng(ReadBytes(dir / "thumbnails/x.png"));
+  const auto image = tesserak::testing::DecodePng(ReadBytes(dir / "thumbnails/x.png"));
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 240);
   EXPECT_EQ(image->channels, 4);
@@ -247,7 +248,7 @@ TEST(Tes2png, DefaultNameAndVersionOneFiles) {
 
   const RunResult run = Tes2png({dir / "old.icon.TES"});
   ASSERT_EQ(run.code, 0) << run.err;
-  const auto image = pngimage::DecodePng(ReadBytes(dir / "old.icon.png"));
+  const auto image = tesserak::testing::DecodePng(ReadBytes(dir / "old.icon.png"));
   ASSERT_TRUE(image) << "the default name is the input's with .png";
   ASSERT_EQ(image->width, 40);
   const auto at = [&](int x, int y) { return image->pixels[(static_cast<std::size_t>(y) * 40 + x) * 3 + 2]; };
@@ -456,7 +457,7 @@ TEST(Tes2png, TheProgramTakesUtf8NamesAndEndsWithItsExitCodes) {
   const std::string name = dir / "Ikone grün.TES";
   WriteBytes(name, iconfile::Serialize(0, PatternCells()));
   EXPECT_EQ(RunProgram("'" + name + "' --scale 2", dir / "err"), 0);
-  const auto image = pngimage::DecodePng(ReadBytes(dir / "Ikone grün.png"));
+  const auto image = tesserak::testing::DecodePng(ReadBytes(dir / "Ikone grün.png"));
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 80);
 
