@@ -5,8 +5,8 @@
 
 #include "cli/command_line.h"
 #include "cli/inputs.h"
-#include "ico2tes/ico_decoder.h"
 #include "imageio/ico_encoder.h"
+#include "palette/windows_palette.h"
 #include "tes2ico/sized_images.h"
 
 namespace tesserak::tes2ico {
@@ -115,7 +115,7 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
 std::string DefaultOutputName(const std::string& input) { return cli::WithExtension(input, kNaming.outputExtension); }
 
 int PaletteIndexOf(int colour) {
-  const auto& map = ico2tes::kDirectMapA;
+  const auto& map = palette::kDirectMapA;
   return static_cast<int>(std::find(map.begin(), map.end(), colour) - map.begin());
 }
 
@@ -125,8 +125,8 @@ std::optional<std::vector<std::uint8_t>> EncodeIcon(const iconfile::IconImage& i
   classic.width = areaWidth;
   classic.height = areaHeight;
   for (std::size_t i = 0; i < classic.palette.size(); ++i) {
-    const ico2tes::PaletteRgb& entry = ico2tes::kReferencePalette1[i];
-    classic.palette[i] = {entry.red, entry.green, entry.blue};
+    const palette::Rgb& entry = palette::kReferencePalette1[i];
+    classic.palette[i] = {entry.r, entry.g, entry.b};
   }
   for (int y = 0; y < areaHeight; ++y) {
     for (int x = 0; x < areaWidth; ++x) {

@@ -3,7 +3,7 @@
 // images from the square they centre the icon in.
 #include <gtest/gtest.h>
 
-#include "ico2tes/ico_decoder.h"
+#include "palette/windows_palette.h"
 #include "png2tes/png2tes.h"
 #include "tes2ico/tes2ico.h"
 #include "tests/support/ico_writer.h"
@@ -151,8 +151,8 @@ TEST(Png2tesWindowsPalette, AStandardPaletteMapsByIndexThroughIco2tesTable) {
   std::vector<Bgra> withReserved = standard;
   for (Bgra& c : withReserved) c.reserved = 0xFF;
 
-  const auto& mapA = ico2tes::kDirectMapA;
-  const auto& mapB = ico2tes::kDirectMapB;
+  const auto& mapA = palette::kDirectMapA;
+  const auto& mapB = palette::kDirectMapB;
   // What today's nearest colour makes of the standard entries.
   const std::vector<int> nearest = {0, 4, 2, 6, 1, 5, 3, 7, 7, 4, 2, 14, 1, 13, 11, 15};
   struct Case {
