@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "fileio/safe_writer.h"
 #include "imageio/png_reader.h"
 #include "imageio/png_writer.h"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr int kGap = 16;
+constexpr int kMaxFactor = 64;
 constexpr std::uint8_t kBackground = 0xE8;
 
 }  // namespace
@@ -34,7 +36,13 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     const std::size_t colon = arg.rfind(':');
     const std::string name = arg.substr(0, colon);
-    const int factor = colon == std::string::npos ? 1 : std::stoi(arg.substr(colon + 1));
+    const std::optional<int> factor =
+        colon == std::string::npos ? 1 : cli::ParseNumber(arg.substr(colon + 1), 1, kMaxFactor);
+    if (!factor) {
+      std::fprintf(stderr, "picture_row: the factor of %s is not a whole number from 1 to %d\n", arg.c_str(),
+                   kMaxFactor);
+      return 2;
+    }
     std::ifstream in(name, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     auto decoded = imageio::DecodePng(bytes);
@@ -42,9 +50,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "picture_row: cannot read %s\n", name.c_str());
       return 1;
     }
-    inputs.push_back({std::move(std::get<imageio::Picture>(decoded)), factor});
-    width += inputs.back().picture.width * factor + kGap;
-    height = std::max(height, inputs.back().picture.height * factor);
+    inputs.push_back({std::move(std::get<imageio::Picture>(decoded)), *factor});
+    width += inputs.back().picture.width * *factor + kGap;
+    height = std::max(height, inputs.back().picture.height * *factor);
   }
   height += 2 * kGap;
 

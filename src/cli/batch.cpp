@@ -55,7 +55,7 @@ std::string WriteFailureText(const std::string& name, int error) {
 // in the jobs' order as soon as every earlier job is done.
 class Writer {
  public:
-  Writer(const Naming& naming, const RunSettings& settings, Console& console, fileio::FileOps& fileOps,
+  Writer(const Naming& naming, const RunSettings& settings, ReportConsole& console, fileio::FileOps& fileOps,
          std::size_t jobs)
       : naming_(naming), settings_(settings), console_(console), batch_(fileOps), lines_(jobs), done_(jobs, false) {}
 
@@ -83,7 +83,7 @@ class Writer {
 
   const Naming& naming_;
   const RunSettings& settings_;
-  Console& console_;
+  ReportConsole& console_;
   fileio::SafeWriteBatch batch_;
   std::vector<std::string> lines_;
   std::vector<bool> done_;
@@ -215,7 +215,7 @@ std::string TakeNames(const std::vector<std::string>& names, const Naming& namin
 
 int RunTool(const Tool& tool, const std::string* problem, const CommonOptions* options, std::ostream& out,
             std::ostream& err, fileio::FileOps& fileOps, int standardInput, const ConvertOn& convert) {
-  Console console(tool.program, tool.usage, out, err);
+  ReportConsole console(tool.program, tool.usage, out, err);
   if (problem) return console.usageError(*problem);
   if (options->help) return console.show(tool.help);
   if (options->version) return console.showVersion();
@@ -224,7 +224,7 @@ int RunTool(const Tool& tool, const std::string* problem, const CommonOptions* o
                  [&](const Job& job) { return convert(job, console); });
 }
 
-int RunJobs(const Plan& plan, const Naming& naming, const RunSettings& settings, Console& console,
+int RunJobs(const Plan& plan, const Naming& naming, const RunSettings& settings, ReportConsole& console,
             fileio::FileOps& fileOps, const Convert& convert) {
   if (!settings.outputDir.empty()) {
     struct stat info {};

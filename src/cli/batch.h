@@ -89,7 +89,7 @@ std::string TakeNames(const std::vector<std::string>& names, const Naming& namin
 // such as /dev/fd/N stands for, else through a safe write batch, never over
 // the job's input nor over an output of an earlier job. Returns the highest
 // exit code met.
-int RunJobs(const Plan& plan, const Naming& naming, const RunSettings& settings, Console& console,
+int RunJobs(const Plan& plan, const Naming& naming, const RunSettings& settings, ReportConsole& console,
             fileio::FileOps& fileOps, const Convert& convert);
 
 // A tool's texts and files.
@@ -100,7 +100,7 @@ struct Tool {
   const Naming& naming;
 };
 
-using ConvertOn = std::function<std::optional<std::vector<std::uint8_t>>(const Job& job, Console& console)>;
+using ConvertOn = std::function<std::optional<std::vector<std::uint8_t>>(const Job& job, ReportConsole& console)>;
 
 // A tool's whole run once its command line is read: the usage error of
 // problem, else help or version, else every job through RunJobs.

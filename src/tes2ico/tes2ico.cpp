@@ -146,7 +146,7 @@ int RunTes2ico(const std::vector<std::string>& args, std::ostream& out, std::ost
   const auto parsed = ParseArguments(args);
   const Options* options = std::get_if<Options>(&parsed);
   return cli::RunTool(kTool, std::get_if<std::string>(&parsed), options, out, err, fileOps, standardInput,
-                      [&](const cli::Job& job, cli::Console& console) -> std::optional<std::vector<std::uint8_t>> {
+                      [&](const cli::Job& job, cli::ReportConsole& console) -> std::optional<std::vector<std::uint8_t>> {
                         const auto icon = cli::ReadIconInput(console, job.input, standardInput);
                         if (!icon) return std::nullopt;
                         auto file = EncodeIcon(*icon, options->areaWidth, options->areaHeight, options->sizes);
