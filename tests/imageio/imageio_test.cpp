@@ -12,11 +12,7 @@ namespace {
 using namespace tesserak;
 using imageio::Failure;
 using imageio::Picture;
-using tesserak::testing::Bgra;
-using tesserak::testing::BuildIco;
-using tesserak::testing::IcoImage;
-using tesserak::testing::MakePng;
-using tesserak::testing::PngLayout;
+using namespace tesserak::testing;  // the test PNG and icon file writers
 
 unsigned Hash(int x, int y, int channel) {
   unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u ^ static_cast<unsigned>(channel) * 83492791u;
@@ -92,7 +88,7 @@ TEST(PngReader, EveryColourTypeAndBitDepthReadsAsRgba) {
   for (const PngCase& c : cases) {
     SCOPED_TRACE(c.name);
     const bool palette = c.colourType == PNG_COLOR_TYPE_PALETTE;
-    const int channels = tesserak::testing::ChannelsOf(c.colourType);
+    const int channels = ChannelsOf(c.colourType);
     PngLayout layout;
     layout.width = kWidth;
     layout.height = kHeight;
@@ -158,7 +154,7 @@ TEST(PngReader, EveryColourTypeAndBitDepthReadsAsRgba) {
 }
 
 TEST(PngReader, RefusesDamagedAndOversizedFiles) {
-  const std::vector<std::uint8_t> good = tesserak::testing::MakeRgbaPng(4, 4, [](int x, int y) {
+  const std::vector<std::uint8_t> good = MakeRgbaPng(4, 4, [](int x, int y) {
     return std::vector<unsigned>{unsigned(x * 60), unsigned(y * 60), 0, 255};
   });
   std::vector<std::uint8_t> badCrc = good;
@@ -205,7 +201,7 @@ std::vector<Bgra> Palette(int entries) {
 TEST(IcoReader, EveryBitDepthAndPngEntriesWithTheirMaskOrAlpha) {
   constexpr int kW = 19, kH = 11;  // rows need padding at every depth
   const auto index = [](int bits) { return [bits](int x, int y) { return static_cast<int>(Hash(x, y, 7) % (1u << bits)); }; };
-  const std::vector<std::uint8_t> png = tesserak::testing::MakeRgbaPng(kW, kH, [](int x, int y) {
+  const std::vector<std::uint8_t> png = MakeRgbaPng(kW, kH, [](int x, int y) {
     const Bgra c = ColourAt(x, y);
     return std::vector<unsigned>{c.red, c.green, c.blue, c.reserved};
   });
@@ -267,7 +263,7 @@ TEST(PaletteReaders, APngsPlteInAFileOrAnIconAndNoneElsewhere) {
   const std::vector<std::uint8_t> palettePng = MakePng(layout);
   const std::vector<imageio::Rgb8> want = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
   EXPECT_EQ(imageio::ReadPngPalette(palettePng), want);
-  const std::vector<std::uint8_t> rgbPng = tesserak::testing::MakeRgbaPng(4, 1, [](int, int) { return std::vector<unsigned>{1, 2, 3, 255}; });
+  const std::vector<std::uint8_t> rgbPng = MakeRgbaPng(4, 1, [](int, int) { return std::vector<unsigned>{1, 2, 3, 255}; });
   EXPECT_TRUE(imageio::ReadPngPalette(rgbPng).empty());
   std::vector<std::uint8_t> cut = palettePng;
   cut.resize(40);  // within the PLTE chunk
