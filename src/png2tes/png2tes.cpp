@@ -66,11 +66,6 @@ const cli::OptionSpec kOptions[] = {
     {"scale", 0, "a number", kScale},
     {"fit", 0, nullptr, kFit},
     {"dither", 0, nullptr, kDither},
-    cli::kOutputDirOption,
-    cli::kForceOption,
-    cli::kQuietOption,
-    cli::kHelpOption,
-    cli::kVersionOption,
 };
 
 const cli::Naming kNaming = {{".png", ".ico"}, ".TES", "input file", "icon file", "it is the input file"};
@@ -85,7 +80,7 @@ int ExitCodeOf(const Failure& failure) {
 }  // namespace
 
 std::variant<Options, std::string> ParseArguments(const std::vector<std::string>& args) {
-  const cli::CommandLine line = cli::ParseCommandLine(args, kOptions);
+  const cli::CommandLine line = cli::ParseToolCommandLine(args, kOptions);
   if (!line.problem.empty()) return line.problem;
   Options options;
   for (const auto& [code, value] : line.options) {

@@ -55,11 +55,6 @@ const cli::OptionSpec kOptions[] = {
     {"area", 0, "a size such as 32x32", kArea},
     {"sizes", 0, "a list such as 16,32,256", kSizes},
     {"classic", 0, nullptr, kClassic},
-    cli::kOutputDirOption,
-    cli::kForceOption,
-    cli::kQuietOption,
-    cli::kHelpOption,
-    cli::kVersionOption,
 };
 
 const cli::Naming kNaming = {{".TES"}, ".ico", "icon file", "Windows icon file", "it is the icon file itself"};
@@ -84,7 +79,7 @@ std::optional<std::vector<int>> ParseSizes(std::string_view text) {
 }  // namespace
 
 std::variant<Options, std::string> ParseArguments(const std::vector<std::string>& args) {
-  const cli::CommandLine line = cli::ParseCommandLine(args, kOptions);
+  const cli::CommandLine line = cli::ParseToolCommandLine(args, kOptions);
   if (!line.problem.empty()) return line.problem;
   Options options;
   bool sizesGiven = false, classic = false;

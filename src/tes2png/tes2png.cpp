@@ -51,11 +51,6 @@ const cli::OptionSpec kOptions[] = {
     {"size", 's', "a number", kSize},
     {"transparent", 0, nullptr, kTransparent},
     {"area", 0, "a size such as 32x32", kArea},
-    cli::kOutputDirOption,
-    cli::kForceOption,
-    cli::kQuietOption,
-    cli::kHelpOption,
-    cli::kVersionOption,
 };
 
 const cli::Naming kNaming = {{".TES"}, ".png", "icon file", "image", "it is the icon file itself"};
@@ -90,7 +85,7 @@ std::vector<std::uint8_t> PixelColours(const iconfile::IconImage& icon, const Re
 }  // namespace
 
 std::variant<Options, std::string> ParseArguments(const std::vector<std::string>& args) {
-  const cli::CommandLine line = cli::ParseCommandLine(args, kOptions);
+  const cli::CommandLine line = cli::ParseToolCommandLine(args, kOptions);
   if (!line.problem.empty()) return line.problem;
   Options options;
   bool scaleGiven = false;

@@ -87,6 +87,14 @@ class Tes2icoReaders : public ::testing::Test {
   }
 
   static std::string Folder(const std::string& name) { return *folder_ / name; }
+  // A Python script, written to the folder as name, run on file with a
+  // second argument.
+  static Output RunScript(const std::string& name, const char* source, const std::string& file,
+                          const std::string& second) {
+    const std::string script = Folder(name);
+    std::ofstream(script) << source;
+    return Capture(std::string(kPython) + " " + Quoted(script) + " " + Quoted(file) + " " + Quoted(second));
+  }
 
   static std::unique_ptr<TempFolder> folder_;
   static std::vector<Written> written_;
@@ -160,11 +168,9 @@ for i in range(len(icon.ico.entry)):
 )";
 
 TEST_F(Tes2icoReaders, PilReadsEveryImage) {
-  const std::string script = Folder("pil.py");
-  std::ofstream(script) << kPilScript;
   for (const Written& w : written_) {
     SCOPED_TRACE(w.ico);
-    const Output run = Capture(std::string(kPython) + " " + Quoted(script) + " " + Quoted(w.ico) + " " + Quoted(Folder("")));
+    const Output run = RunScript("pil.py", kPilScript, w.ico, Folder(""));
     ASSERT_EQ(run.code, 0) << run.text;
     EXPECT_EQ(run.text, "256 256\n48 48\n40 40\n32 32\n24 24\n16 16\n");
     for (int index = 0; index < 6; ++index) {
@@ -192,12 +198,10 @@ print(pixbuf.get_width(), pixbuf.get_height())
 )";
 
 TEST_F(Tes2icoReaders, GdkPixbufLoadsTheLargestBitmap) {
-  const std::string script = Folder("pixbuf.py");
-  std::ofstream(script) << kPixbufScript;
   for (const Written& w : written_) {
     SCOPED_TRACE(w.ico);
     const std::string raw = Folder("pixbuf.rgba");
-    const Output run = Capture(std::string(kPython) + " " + Quoted(script) + " " + Quoted(w.ico) + " " + Quoted(raw));
+    const Output run = RunScript("pixbuf.py", kPixbufScript, w.ico, raw);
     ASSERT_EQ(run.code, 0) << run.text;
     // Its icon loader passes over PNG-compressed images, so it takes the 48.
     EXPECT_EQ(run.text, "48 48\n");
@@ -209,7 +213,7 @@ TEST_F(Tes2icoReaders, GdkPixbufLoadsTheLargestBitmap) {
   const std::string only = Folder("only256.ico");
   ASSERT_EQ(RunProgram(TES2ICO_PATH, Quoted(Folder("random.TES")) + " " + Quoted(only) + " --sizes 256", ""), 0);
   const std::string raw = Folder("pixbuf.rgba");
-  const Output run = Capture(std::string(kPython) + " " + Quoted(script) + " " + Quoted(only) + " " + Quoted(raw));
+  const Output run = RunScript("pixbuf.py", kPixbufScript, only, raw);
   ASSERT_EQ(run.code, 0) << run.text;
   EXPECT_EQ(run.text, "40 40\n");
   ExpectPixels(w, 0, ReadBytes(raw), 40, 40);
