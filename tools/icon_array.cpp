@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "cli/command_line.h"
 #include "fileio/reading.h"
 #include "tes2png/tes2png.h"
 
@@ -19,17 +20,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string input = argv[1], name = argv[3], output = argv[4];
-  const int side = std::stoi(argv[2]);
+  const std::optional<int> side = cli::ParseNumber(argv[2], 1, iconfile::kIconSide);
   const fileio::ReadResult read = fileio::ReadFileBounded(input, iconfile::kMaxIconFileSize);
   const iconfile::ParseResult parsed = iconfile::Parse(read.bytes);
-  if (read.status != fileio::ReadStatus::kOk || !parsed.ok() || side < 1 || side > iconfile::kIconSide) {
-    std::cerr << "icon_array: " << input << " is no icon file with " << side << " x " << side << " cells\n";
+  if (read.status != fileio::ReadStatus::kOk || !parsed.ok() || !side) {
+    std::cerr << "icon_array: " << input << " is no icon file with " << argv[2] << " x " << argv[2] << " cells\n";
     return 1;
   }
   tes2png::RenderSettings settings;
   settings.transparent = true;
-  settings.areaWidth = settings.areaHeight = side;
-  const pngimage::Image image = tes2png::RenderIcon(parsed.image, settings);
+  settings.areaWidth = settings.areaHeight = *side;
+  const imageio::RgbImage image = tes2png::RenderIcon(parsed.image, settings);
 
   std::ofstream out(output);
   out << "// Made by icon_array from " << input << "; do not edit.\n#include <cstdint>\n\n"

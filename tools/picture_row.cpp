@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "fileio/safe_writer.h"
 #include "imageio/png_reader.h"
-#include "pngimage/pngimage.h"
+#include "imageio/png_writer.h"
 
 namespace {
 
 constexpr int kGap = 16;
+constexpr int kMaxFactor = 64;
 constexpr std::uint8_t kBackground = 0xE8;
 
 }  // namespace
@@ -34,7 +36,13 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     const std::size_t colon = arg.rfind(':');
     const std::string name = arg.substr(0, colon);
-    const int factor = colon == std::string::npos ? 1 : std::stoi(arg.substr(colon + 1));
+    const std::optional<int> factor =
+        colon == std::string::npos ? 1 : cli::ParseNumber(arg.substr(colon + 1), 1, kMaxFactor);
+    if (!factor) {
+      std::fprintf(stderr, "picture_row: the factor of %s is not a whole number from 1 to %d\n", arg.c_str(),
+                   kMaxFactor);
+      return 2;
+    }
     std::ifstream in(name, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     auto decoded = imageio::DecodePng(bytes);
@@ -42,13 +50,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "picture_row: cannot read %s\n", name.c_str());
       return 1;
     }
-    inputs.push_back({std::move(std::get<imageio::Picture>(decoded)), factor});
-    width += inputs.back().picture.width * factor + kGap;
-    height = std::max(height, inputs.back().picture.height * factor);
+    inputs.push_back({std::move(std::get<imageio::Picture>(decoded)), *factor});
+    width += inputs.back().picture.width * *factor + kGap;
+    height = std::max(height, inputs.back().picture.height * *factor);
   }
   height += 2 * kGap;
 
-  pngimage::Image row{width, height, 3, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, kBackground)};
+  imageio::RgbImage row{width, height, 3, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, kBackground)};
   int left = kGap;
   for (const Input& input : inputs) {
     for (int y = 0; y < input.picture.height * input.factor; ++y) {
@@ -60,7 +68,7 @@ int main(int argc, char** argv) {
     }
     left += input.picture.width * input.factor + kGap;
   }
-  const auto png = pngimage::EncodePng(row);
+  const auto png = imageio::EncodePng(row);
   if (!png || !fileio::WriteFileSafely(argv[1], *png).ok) {
     std::fprintf(stderr, "picture_row: cannot write %s\n", argv[1]);
     return 1;

@@ -71,7 +71,7 @@ int KeyCode(const std::string& name) {
 }
 
 bool WriteRgb(const platform::Platform& p, const std::string& path) {
-  const pngimage::Image screen = platform::ScreenImage(p.screen(), p.dac());
+  const imageio::RgbImage screen = platform::ScreenImage(p.screen(), p.dac());
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(screen.pixels.data()), static_cast<std::streamsize>(screen.pixels.size()));
   return static_cast<bool>(out);

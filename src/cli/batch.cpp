@@ -62,7 +62,7 @@ std::string WriteFailureText(const std::string& name, int error) {
 // in the jobs' order as soon as every earlier job is done.
 class Writer {
  public:
-  Writer(const Naming& naming, const RunSettings& settings, Console& console, fileio::FileOps& fileOps,
+  Writer(const Naming& naming, const RunSettings& settings, ReportConsole& console, fileio::FileOps& fileOps,
          std::size_t jobs)
       : naming_(naming), settings_(settings), console_(console), lines_(jobs), done_(jobs, false), batch_(fileOps) {}
 
@@ -91,7 +91,7 @@ class Writer {
 
   const Naming& naming_;
   const RunSettings& settings_;
-  Console& console_;
+  ReportConsole& console_;
   std::vector<std::string> lines_;
   std::vector<bool> done_;
   std::size_t next_ = 0;
@@ -171,9 +171,9 @@ struct Converted {
   std::exception_ptr thrown;
 };
 
-Converted ConvertJob(const Job& job, const Console& console, const Convert& convert) {
+Converted ConvertJob(const Job& job, const ReportConsole& console, const Convert& convert) {
   Converted converted;
-  Console own = console;
+  ReportConsole own = console;
   own.holdLinesIn(&converted.lines);
   try {
     converted.bytes = convert(job, own);
@@ -204,7 +204,7 @@ unsigned ThreadCount(const RunSettings& settings, std::size_t jobs) {
 // conversions cheaper than their writes do not wake a thread for each job.
 class Conversions {
  public:
-  Conversions(const std::vector<Job>& jobs, const Console& console, const Convert& convert, unsigned threads);
+  Conversions(const std::vector<Job>& jobs, const ReportConsole& console, const Convert& convert, unsigned threads);
   ~Conversions();
   Conversions(const Conversions&) = delete;
   Conversions& operator=(const Conversions&) = delete;
@@ -216,7 +216,7 @@ class Conversions {
   void work();
 
   const std::vector<Job>& jobs_;
-  const Console console_;  // each job's console is a copy, its lines held apart
+  const ReportConsole console_;  // each job's console is a copy, its lines held apart
   const Convert& convert_;
   std::size_t ahead_;
   std::mutex mutex_;
@@ -228,7 +228,7 @@ class Conversions {
   std::vector<std::thread> threads_;
 };
 
-Conversions::Conversions(const std::vector<Job>& jobs, const Console& console, const Convert& convert,
+Conversions::Conversions(const std::vector<Job>& jobs, const ReportConsole& console, const Convert& convert,
                          unsigned threads)
     : jobs_(jobs), console_(console), convert_(convert),
       ahead_(std::max<std::size_t>(4 * std::size_t{threads}, 2 * fileio::kBatchFiles)), done_(jobs.size()) {
@@ -349,7 +349,7 @@ std::string TakeNames(const std::vector<std::string>& names, const Naming& namin
 
 int RunTool(const Tool& tool, const std::string* problem, const CommonOptions* options, std::ostream& out,
             std::ostream& err, fileio::FileOps& fileOps, int standardInput, const Convert& convert) {
-  Console console(tool.program, tool.usage, out, err);
+  ReportConsole console(tool.program, tool.usage, out, err);
   if (problem) return console.usageError(*problem);
   if (options->help) return console.show(tool.help);
   if (options->version) return console.showVersion();
@@ -357,7 +357,7 @@ int RunTool(const Tool& tool, const std::string* problem, const CommonOptions* o
   return RunJobs({options->jobs, {}}, tool.naming, settings, console, fileOps, convert);
 }
 
-int RunJobs(const Plan& plan, const Naming& naming, const RunSettings& settings, Console& console,
+int RunJobs(const Plan& plan, const Naming& naming, const RunSettings& settings, ReportConsole& console,
             fileio::FileOps& fileOps, const Convert& convert) {
   if (!settings.outputDir.empty()) {
     struct stat info {};

@@ -63,7 +63,7 @@ std::string WithExtension(const std::string& name, std::string_view extension);
 // on a thread of its own, at the same time as others: console is the job's
 // own then, holding its lines until they are printed in the jobs' order, and
 // convert must share nothing else that it changes.
-using Convert = std::function<std::optional<std::vector<std::uint8_t>>(const Job& job, Console& console)>;
+using Convert = std::function<std::optional<std::vector<std::uint8_t>>(const Job& job, ReportConsole& console)>;
 
 struct RunSettings {
   std::string outputDir;  // must be a folder when not empty
@@ -95,7 +95,7 @@ std::string TakeNames(const std::vector<std::string>& names, const Naming& namin
 // safe write batch, never over the job's input nor over an output of an
 // earlier job. The lines, the files and the exit code, the highest met, are
 // those of converting the jobs one by one.
-int RunJobs(const Plan& plan, const Naming& naming, const RunSettings& settings, Console& console,
+int RunJobs(const Plan& plan, const Naming& naming, const RunSettings& settings, ReportConsole& console,
             fileio::FileOps& fileOps, const Convert& convert);
 
 // A tool's texts and files.

@@ -112,6 +112,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, std::span<con
   return line;
 }
 
+CommandLine ParseToolCommandLine(const std::vector<std::string>& args, std::span<const OptionSpec> own) {
+  std::vector<OptionSpec> options(own.begin(), own.end());
+  options.insert(options.end(), std::begin(kCommonOptions), std::end(kCommonOptions));
+  return ParseCommandLine(args, options);
+}
+
 std::optional<int> ParseNumber(std::string_view text, int first, int last) {
   if (text.empty()) return std::nullopt;
   long long value = 0;

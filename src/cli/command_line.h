@@ -27,6 +27,9 @@ inline constexpr OptionSpec kVersionOption = {"version", 'V', nullptr, 'V'};
 inline constexpr OptionSpec kForceOption = {"force", 'f', nullptr, 'f'};
 inline constexpr OptionSpec kOutputDirOption = {"output-dir", 'o', "a folder", 'o'};
 inline constexpr OptionSpec kQuietOption = {"quiet", 'q', nullptr, 'q'};
+// Those of tes2png, png2tes and tes2ico beside their own (TakeCommonOption).
+inline constexpr OptionSpec kCommonOptions[] = {kOutputDirOption, kForceOption, kQuietOption, kHelpOption,
+                                                kVersionOption};
 
 struct CommandLine {
   std::vector<std::pair<int, std::string>> options;  // each option's code and value, in order
@@ -39,6 +42,8 @@ struct CommandLine {
 // "--" ends them, and a long option may be shortened to any beginning that
 // only it has.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, std::span<const OptionSpec> options);
+// The same over a tool's own options followed by kCommonOptions.
+CommandLine ParseToolCommandLine(const std::vector<std::string>& args, std::span<const OptionSpec> own);
 
 // A whole number from first to last written in decimal digits alone; leading
 // zeros are taken, as many as are written.

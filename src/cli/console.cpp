@@ -9,7 +9,7 @@
 
 namespace tesserak::cli {
 
-int Console::fail(int code, const std::string& line) {
+int ReportConsole::fail(int code, const std::string& line) {
   highest_ = std::max(highest_, code);
   const std::string text = program_ + ": " + line + "\n";
   if (held_) {
@@ -20,16 +20,16 @@ int Console::fail(int code, const std::string& line) {
   return code;
 }
 
-void Console::print(const std::string& text) {
+void ReportConsole::print(const std::string& text) {
   err_ << text;
   err_.flush();
 }
 
-int Console::usageError(const std::string& problem) {
+int ReportConsole::usageError(const std::string& problem) {
   return fail(kExitUsage, problem + " (usage: " + usage_ + ")");
 }
 
-int Console::finishOutput() {
+int ReportConsole::finishOutput() {
   out_.flush();
   if (out_) return kExitWritten;
   const int error = errno;
@@ -37,13 +37,13 @@ int Console::finishOutput() {
               "cannot write to standard output" + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
 }
 
-int Console::show(std::span<const char* const> lines) {
+int ReportConsole::show(std::span<const char* const> lines) {
   errno = 0;
   for (const char* line : lines) out_ << line << '\n';
   return finishOutput();
 }
 
-int Console::showVersion() {
+int ReportConsole::showVersion() {
   errno = 0;
   for (const std::string& line : about::VersionLines(program_)) out_ << line << '\n';
   return finishOutput();

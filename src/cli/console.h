@@ -18,9 +18,13 @@ enum ExitCode : int {
   kExitRefused = 5,      // the picture cannot become an icon as asked (png2tes)
 };
 
-class Console {
+// Reports, never questions: tes2png, png2tes and tes2ico ask nothing, so
+// their console is C++ streams with each failure one line prefixed by the
+// program's name. (ico2tes's PromptConsole asks for an image and prints
+// its specified text without the streams.)
+class ReportConsole {
  public:
-  Console(std::string_view program, std::string_view usage, std::ostream& out, std::ostream& err)
+  ReportConsole(std::string_view program, std::string_view usage, std::ostream& out, std::ostream& err)
       : program_(program), usage_(usage), out_(out), err_(err) {}
 
   // "PROGRAM: line" on err (or held, see holdLinesIn); returns code, and

@@ -38,7 +38,7 @@ int AnonymousFile() {
   return fd;
 }
 
-int CannotOpen(Console& console, const std::string& shown, fileio::ReadStatus status, int error, std::size_t limit) {
+int CannotOpen(ReportConsole& console, const std::string& shown, fileio::ReadStatus status, int error, std::size_t limit) {
   if (error == EFBIG) return console.fail(kExitRefused, shown + " is larger than the " + SizeText(limit) + " read");
   std::string reason;
   if (error == EISDIR) {
@@ -53,7 +53,7 @@ int CannotOpen(Console& console, const std::string& shown, fileio::ReadStatus st
 }
 
 // The stream at fd copied to an anonymous file, rewound.
-std::optional<OpenedInput> Copied(Console& console, int fd, const std::string& shown, std::size_t limit) {
+std::optional<OpenedInput> Copied(ReportConsole& console, int fd, const std::string& shown, std::size_t limit) {
   const int copy = AnonymousFile();
   if (copy < 0) {
     console.fail(kExitCannotOpen, "cannot open " + shown + ": no temporary file for it (" + std::strerror(errno) + ")");
@@ -79,7 +79,7 @@ std::optional<OpenedInput> Copied(Console& console, int fd, const std::string& s
 
 std::string InputName(const std::string& name) { return name == kStandardStream ? "standard input" : name; }
 
-std::optional<iconfile::IconImage> ReadIconInput(Console& console, const std::string& name, int standardInput) {
+std::optional<iconfile::IconImage> ReadIconInput(ReportConsole& console, const std::string& name, int standardInput) {
   const std::string shown = InputName(name);
   const fileio::ReadResult read =
       name == kStandardStream ? fileio::ReadStreamBounded(standardInput, iconfile::kMaxIconFileSize)
@@ -101,7 +101,7 @@ std::optional<iconfile::IconImage> ReadIconInput(Console& console, const std::st
   return icon.image;
 }
 
-std::optional<OpenedInput> OpenPictureInput(Console& console, const std::string& name, std::size_t limit,
+std::optional<OpenedInput> OpenPictureInput(ReportConsole& console, const std::string& name, std::size_t limit,
                                             int standardInput) {
   const std::string shown = InputName(name);
   if (name == kStandardStream) return Copied(console, standardInput, shown, limit);
@@ -116,7 +116,7 @@ std::optional<OpenedInput> OpenPictureInput(Console& console, const std::string&
   return copied;
 }
 
-int CannotRead(Console& console, const std::string& name, int error) {
+int CannotRead(ReportConsole& console, const std::string& name, int error) {
   return console.fail(kExitCannotOpen, "cannot read " + name + ": " + std::strerror(error));
 }
 

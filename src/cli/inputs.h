@@ -22,7 +22,7 @@ std::string InputName(const std::string& name);
 // The icon file that name gives ("-": the descriptor standardInput), read
 // whole, at most 1 MiB (a named pipe to its end), and parsed; or none after
 // its failure line (exit code 1 or 2).
-std::optional<iconfile::IconImage> ReadIconInput(Console& console, const std::string& name, int standardInput);
+std::optional<iconfile::IconImage> ReadIconInput(ReportConsole& console, const std::string& name, int standardInput);
 
 // A picture file opened, for the caller to read and to close: a regular file
 // as it is; standard input and a named pipe first copied to a temporary file
@@ -32,10 +32,10 @@ struct OpenedInput {
   int fd = -1;
   std::uint64_t size = 0;
 };
-std::optional<OpenedInput> OpenPictureInput(Console& console, const std::string& name, std::size_t limit,
+std::optional<OpenedInput> OpenPictureInput(ReportConsole& console, const std::string& name, std::size_t limit,
                                             int standardInput);
 
 // An input that failed to read after it was opened (exit code 1).
-int CannotRead(Console& console, const std::string& name, int error);
+int CannotRead(ReportConsole& console, const std::string& name, int error);
 
 }  // namespace tesserak::cli

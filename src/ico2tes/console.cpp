@@ -14,7 +14,7 @@ constexpr std::size_t kOutputBuffer = 8192;
 
 }  // namespace
 
-std::optional<std::string> Console::readLine(std::size_t keep) {
+std::optional<std::string> PromptConsole::readLine(std::size_t keep) {
   std::string line;
   bool began = false;
   for (;;) {

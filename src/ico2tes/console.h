@@ -1,6 +1,8 @@
 // The converter's console: the text it prints and the answers it reads at the
 // image prompt. The program's console is its standard output and input,
-// through write(2) and read(2); tests and tools use streams.
+// through write(2) and read(2), so that it starts without the C++ streams
+// (cli's ReportConsole, which the other tools share, is over streams and
+// reads nothing); tests and tools use streams.
 #pragma once
 
 #include <array>
@@ -11,9 +13,9 @@
 
 namespace tesserak::ico2tes {
 
-class Console {
+class PromptConsole {
  public:
-  virtual ~Console() = default;
+  virtual ~PromptConsole() = default;
 
   virtual void write(std::string_view text) = 0;
   // Hands what was written on to the terminal, file or pipe.
@@ -36,7 +38,7 @@ class Console {
 // Standard output and input as file descriptors. Output waits in a buffer
 // until flush(), or until it holds a few kilobytes; the destructor flushes.
 // Without C++ streams, whose start-up would be most of the program's.
-class StandardConsole final : public Console {
+class StandardConsole final : public PromptConsole {
  public:
   explicit StandardConsole(int in = 0, int out = 1) : in_(in), out_(out) {}
   ~StandardConsole() override;

@@ -42,12 +42,12 @@ int HexDigit(char c) {
   return -1;
 }
 
-void WriteLine(Console& out, std::string_view line) {
+void WriteLine(PromptConsole& out, std::string_view line) {
   out.write(line);
   out.write("\n");
 }
 
-int Finish(Console& out, int code, std::string_view line) {
+int Finish(PromptConsole& out, int code, std::string_view line) {
   WriteLine(out, line);
   out.flush();
   return code;
@@ -91,7 +91,7 @@ std::string ColourCountText(std::uint16_t bits) {
   return std::to_string(std::uint64_t{1} << bits);
 }
 
-int RunConverter(const std::vector<std::string>& args, Console& out, fileio::FileOps& fileOps) {
+int RunConverter(const std::vector<std::string>& args, PromptConsole& out, fileio::FileOps& fileOps) {
   // Only as the one argument: any other command line stays as it always was.
   const bool help = args.size() == 1 && args[0] == "--help";
   if (args.size() == 1 && args[0] == "--version") {

@@ -14,7 +14,7 @@
 
 namespace tesserak::ico2tes {
 
-class Console;
+class PromptConsole;
 
 enum ExitCode : int {
   kExitConverted = 0,
@@ -45,7 +45,7 @@ std::string ColourCountText(std::uint16_t bits);
 // Its text is flushed to the console at each prompt and before it returns.
 // "--help" or "--version" as the one argument shows the banner and usage
 // text, or the version alone, with exit code 0.
-int RunConverter(const std::vector<std::string>& args, Console& console,
+int RunConverter(const std::vector<std::string>& args, PromptConsole& console,
                  fileio::FileOps& fileOps = fileio::SystemFileOps());
 // The same over streams (ico2tes/stream_console.cpp).
 int RunConverter(const std::vector<std::string>& args, std::istream& in, std::ostream& out,

@@ -1,7 +1,6 @@
 #include "ico2tes/ico_decoder.h"
 
 #include <array>
-#include <utility>
 
 namespace tesserak::ico2tes {
 namespace {
@@ -10,13 +9,6 @@ constexpr std::uint64_t kHeaderSize = 6;
 constexpr std::uint64_t kEntrySize = 16;
 constexpr std::uint64_t kBitmapHeaderSize = 40;
 constexpr int kMaxSide = 40;
-
-// The second standard palette differs from the first in entries 7 and 8 only.
-constexpr std::array<PaletteRgb, 16> kReferencePalette2 = [] {
-  auto palette = kReferencePalette1;
-  std::swap(palette[7], palette[8]);
-  return palette;
-}();
 
 // Colour number -> red, green, blue levels on the 0..63 scale.
 constexpr std::array<std::array<int, 3>, 16> kReductionTable = {{
@@ -104,22 +96,13 @@ int ColourFromRgb(int red, int green, int blue) {
   return kColourOfLevels[level(red)][level(green)][level(blue)];
 }
 
-DirectMap FindDirectMap(std::span<const std::uint8_t, 64> palette) {
-  const auto equals = [&](const std::array<PaletteRgb, 16>& reference) {
-    for (std::size_t i = 0; i < reference.size(); ++i) {
-      const std::uint8_t* entry = &palette[4 * i];
-      if (entry[0] != reference[i].blue || entry[1] != reference[i].green || entry[2] != reference[i].red) return false;
-    }
-    return true;
-  };
-  if (equals(kReferencePalette1)) return DirectMap::kA;
-  if (equals(kReferencePalette2)) return DirectMap::kB;
-  return DirectMap::kNone;
-}
-
-int DirectMapColour(DirectMap map, int index) {
-  const auto& table = map == DirectMap::kB ? kDirectMapB : kDirectMapA;
-  return table[static_cast<std::size_t>(index & 15)];
+palette::DirectMap FindDirectMap(std::span<const std::uint8_t, 64> paletteBytes) {
+  std::array<palette::Rgb, palette::kColours> entries{};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::uint8_t* entry = &paletteBytes[4 * i];
+    entries[i] = {entry[2], entry[1], entry[0]};
+  }
+  return palette::FindDirectMap(entries);
 }
 
 std::optional<iconfile::IconCells> DecodeImage(FileBytes file, const ImageDescription& image) {
@@ -134,14 +117,16 @@ std::optional<iconfile::IconCells> DecodeImage(FileBytes file, const ImageDescri
   if (!Holds(file, paletteOffset, paletteSize) || !Holds(file, pixelOffset, stride * height)) return std::nullopt;
 
   // The colour of every palette entry, found once.
-  const std::uint8_t* palette = file.data() + paletteOffset;
+  const std::uint8_t* paletteBytes = file.data() + paletteOffset;
   const std::size_t entries = std::size_t{1} << bits;
   std::array<std::int16_t, 256> colourOf{};
-  const DirectMap map = bits == 4 ? FindDirectMap(std::span<const std::uint8_t, 64>(palette, 64)) : DirectMap::kNone;
+  const palette::DirectMap map =
+      bits == 4 ? FindDirectMap(std::span<const std::uint8_t, 64>(paletteBytes, 64)) : palette::DirectMap::kNone;
   for (std::size_t index = 0; index < entries; ++index) {
-    const std::uint8_t* entry = palette + 4 * index;
-    colourOf[index] = static_cast<std::int16_t>(map == DirectMap::kNone ? ColourFromRgb(entry[2], entry[1], entry[0])
-                                                                        : DirectMapColour(map, static_cast<int>(index)));
+    const std::uint8_t* entry = paletteBytes + 4 * index;
+    colourOf[index] = static_cast<std::int16_t>(map == palette::DirectMap::kNone
+                                                    ? ColourFromRgb(entry[2], entry[1], entry[0])
+                                                    : palette::DirectMapColour(map, static_cast<int>(index)));
   }
 
   iconfile::IconCells cells{};

@@ -4,12 +4,12 @@
 // every read is checked against the file's size.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 
 #include "iconfile/icon_codec.h"
+#include "palette/windows_palette.h"
 
 namespace tesserak::ico2tes {
 
@@ -19,20 +19,6 @@ struct IcoHeader {
   std::uint16_t type = 0;   // 1 for an icon
   std::uint16_t count = 0;  // the number of images
 };
-
-struct PaletteRgb {
-  std::uint8_t red, green, blue;
-};
-
-// The standard 16-colour palette of Windows icons, and the colour number
-// direct map A gives each of its entries.
-inline constexpr std::array<PaletteRgb, 16> kReferencePalette1 = {{
-    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-    {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
-}};
-inline constexpr std::array<std::int16_t, 16> kDirectMapA = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-// Direct map B, for the second standard palette (entries 7 and 8 swapped).
-inline constexpr std::array<std::int16_t, 16> kDirectMapB = {0, 4, 2, 6, 1, 5, 3, 8, 7, 12, 10, 14, 9, 13, 11, 15};
 
 // None when the file is shorter than the 6-byte header.
 std::optional<IcoHeader> ReadIcoHeader(FileBytes file);
@@ -63,13 +49,9 @@ int QuantiseComponent(int v);
 // The colour number for an 8-bit red, green and blue.
 int ColourFromRgb(int red, int green, int blue);
 
-enum class DirectMap { kNone, kA, kB };
-
-// Which standard 16-colour palette the 64 palette bytes (blue, green, red,
-// reserved) hold; the reserved bytes are not compared.
-DirectMap FindDirectMap(std::span<const std::uint8_t, 64> palette);
-
-// The colour number direct map A or B gives palette index 0..15.
-int DirectMapColour(DirectMap map, int index);
+// Which standard 16-colour palette (palette/windows_palette.h) the 64
+// palette bytes (blue, green, red, reserved) hold; the reserved bytes are not
+// compared.
+palette::DirectMap FindDirectMap(std::span<const std::uint8_t, 64> paletteBytes);
 
 }  // namespace tesserak::ico2tes

@@ -10,7 +10,7 @@
 namespace tesserak::ico2tes {
 namespace {
 
-class StreamConsole final : public Console {
+class StreamConsole final : public PromptConsole {
  public:
   StreamConsole(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
   void write(std::string_view text) override { out_.write(text.data(), static_cast<std::streamsize>(text.size())); }

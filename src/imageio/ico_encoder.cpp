@@ -1,6 +1,6 @@
 #include "imageio/ico_encoder.h"
 
-#include "pngimage/pngimage.h"
+#include "imageio/png_writer.h"
 
 namespace tesserak::imageio {
 namespace {
@@ -76,7 +76,7 @@ std::optional<Stored> Store(const Ico32Image& image) {
   Stored stored{picture.width, picture.height, 0, 32, image.png, {}};
   if (image.png) {
     auto png =
-        pngimage::EncodePng(pngimage::Image{picture.width, picture.height, 4, picture.rgba}, pngimage::RowFilter::kUp);
+        imageio::EncodePng(imageio::RgbImage{picture.width, picture.height, 4, picture.rgba}, imageio::RowFilter::kUp);
     if (!png) return std::nullopt;
     stored.bytes = std::move(*png);
     return stored;

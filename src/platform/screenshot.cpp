@@ -5,8 +5,8 @@
 
 namespace tesserak::platform {
 
-pngimage::Image ScreenImage(const Framebuffer& screen, const ColourDac& dac) {
-  pngimage::Image image{kScreenWidth, kScreenHeight, 3, {}};
+imageio::RgbImage ScreenImage(const Framebuffer& screen, const ColourDac& dac) {
+  imageio::RgbImage image{kScreenWidth, kScreenHeight, 3, {}};
   image.pixels.resize(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
   std::size_t i = 0;
   for (int y = 0; y < kScreenHeight; ++y) {
@@ -22,7 +22,7 @@ pngimage::Image ScreenImage(const Framebuffer& screen, const ColourDac& dac) {
 }
 
 bool WriteScreenPng(const Framebuffer& screen, const ColourDac& dac, const std::string& path) {
-  const auto png = pngimage::EncodePng(ScreenImage(screen, dac));
+  const auto png = imageio::EncodePng(ScreenImage(screen, dac));
   if (!png) return false;
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
   if (!f) return false;

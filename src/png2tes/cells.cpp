@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ico2tes/ico_decoder.h"
 #include "imageio/resample.h"
 #include "palette/palette.h"
+#include "palette/windows_palette.h"
 
 namespace tesserak::png2tes {
 namespace {
@@ -52,21 +52,17 @@ int NearestColour(double red, double green, double blue) {
 bool RecolourStandardPalette(imageio::Picture& picture, std::span<const imageio::Rgb8> filePalette) {
   constexpr std::size_t kEntries = 16;
   if (filePalette.size() != kEntries) return false;
-  std::array<std::uint8_t, 4 * kEntries> entries{};  // as a bitmap stores them: blue, green, red, reserved
-  for (std::size_t i = 0; i < kEntries; ++i) {
-    entries[4 * i] = filePalette[i].blue;
-    entries[4 * i + 1] = filePalette[i].green;
-    entries[4 * i + 2] = filePalette[i].red;
-  }
-  const ico2tes::DirectMap map = ico2tes::FindDirectMap(entries);
-  if (map == ico2tes::DirectMap::kNone) return false;
+  std::array<palette::Rgb, kEntries> entries{};
+  for (std::size_t i = 0; i < kEntries; ++i) entries[i] = {filePalette[i].red, filePalette[i].green, filePalette[i].blue};
+  const palette::DirectMap map = palette::FindDirectMap(entries);
+  if (map == palette::DirectMap::kNone) return false;
   // The entries are distinct colours, so a pixel's colour tells its index.
   for (std::size_t at = 0; at + 4 <= picture.rgba.size(); at += 4) {
     std::uint8_t* p = &picture.rgba[at];
     const imageio::Rgb8 colour{p[0], p[1], p[2]};
     const auto index = static_cast<int>(std::find(filePalette.begin(), filePalette.end(), colour) - filePalette.begin());
     if (index == static_cast<int>(kEntries)) continue;
-    const palette::Rgb shown = palette::StandardColour(ico2tes::DirectMapColour(map, index));
+    const palette::Rgb shown = palette::StandardColour(palette::DirectMapColour(map, index));
     p[0] = shown.r;
     p[1] = shown.g;
     p[2] = shown.b;

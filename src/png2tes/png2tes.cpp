@@ -18,7 +18,7 @@ namespace tesserak::png2tes {
 namespace {
 
 using imageio::Failure;
-using cli::Console;
+using cli::ReportConsole;
 
 constexpr int kSide = iconfile::kIconSide;
 constexpr std::string_view kUsage = "png2tes [OPTION]... IN [OUT.TES], or png2tes [OPTION]... IN...";
@@ -66,11 +66,6 @@ const cli::OptionSpec kOptions[] = {
     {"scale", 0, "a number", kScale},
     {"fit", 0, nullptr, kFit},
     {"dither", 0, nullptr, kDither},
-    cli::kOutputDirOption,
-    cli::kForceOption,
-    cli::kQuietOption,
-    cli::kHelpOption,
-    cli::kVersionOption,
 };
 
 const cli::Naming kNaming = {{".png", ".ico"}, ".TES", "input file", "icon file", "it is the input file"};
@@ -85,7 +80,7 @@ int ExitCodeOf(const Failure& failure) {
 }  // namespace
 
 std::variant<Options, std::string> ParseArguments(const std::vector<std::string>& args) {
-  const cli::CommandLine line = cli::ParseCommandLine(args, kOptions);
+  const cli::CommandLine line = cli::ParseToolCommandLine(args, kOptions);
   if (!line.problem.empty()) return line.problem;
   Options options;
   for (const auto& [code, value] : line.options) {
@@ -199,7 +194,7 @@ namespace {
 std::variant<const imageio::IcoEntry*, int> ChooseImage(imageio::Source& source,
                                                         const std::vector<imageio::IcoEntry>& entries,
                                                         const Options& options, const std::string& input,
-                                                        Console& console) {
+                                                        ReportConsole& console) {
   if (options.index > 0) {
     if (static_cast<std::size_t>(options.index) > entries.size()) {
       return console.fail(cli::kExitRefused, input + " holds " + std::to_string(entries.size()) +
@@ -231,7 +226,7 @@ bool MayBeCentredIcon(int width, int height, const Options& options) {
   return options.scale == 1 && !options.fit && width <= kMaxCentredSide && height <= kMaxCentredSide;
 }
 
-int RefuseLarger(int width, int height, const Options& options, const std::string& picture, Console& console) {
+int RefuseLarger(int width, int height, const Options& options, const std::string& picture, ReportConsole& console) {
   const int columns = width / options.scale, rows = height / options.scale;
   const std::string cells = options.scale > 1 ? " (" + SizeText(columns, rows) + " cells at --scale " +
                                                     std::to_string(options.scale) + ")"
@@ -245,7 +240,7 @@ int RefuseLarger(int width, int height, const Options& options, const std::strin
 // options, told before --fit is suggested, so that the suggestion holds;
 // file names the file in that message.
 std::optional<int> RefuseSize(int width, int height, const Options& options, const std::string& picture,
-                              const std::optional<Failure>& limit, const std::string& file, Console& console) {
+                              const std::optional<Failure>& limit, const std::string& file, ReportConsole& console) {
   if (width > imageio::kMaxSide || height > imageio::kMaxSide) {
     return console.fail(cli::kExitRefused, picture + " is " + SizeText(width, height) + " pixels, more than the " +
                                                    SizeText(imageio::kMaxSide, imageio::kMaxSide) + " read");
@@ -276,7 +271,7 @@ struct Chosen {
 // The picture of the input that the options ask for; or the exit code,
 // after its message.
 std::variant<Chosen, int> ChoosePicture(imageio::FileSource& source, const Options& options, const std::string& input,
-                                        Console& console) {
+                                        ReportConsole& console) {
   // A read error first: what the reader makes of the bytes it could not get
   // says nothing about the file.
   const auto failed = [&](const Failure& failure) {
@@ -324,7 +319,7 @@ std::variant<Chosen, int> ChoosePicture(imageio::FileSource& source, const Optio
 // centred icon (at most 256 x 256); or the exit code, after its message.
 std::variant<imageio::Picture, int> DecodeCells(imageio::FileSource& source, const Chosen& chosen,
                                                 const Options& options, const std::string& input,
-                                                Console& console) {
+                                                ReportConsole& console) {
   const int width = chosen.width, height = chosen.height;
   const auto [columns, rows] = CellSize(width, height, options.scale);
   const bool centred = (width > kSide || height > kSide) && MayBeCentredIcon(width, height, options);
@@ -359,7 +354,7 @@ int RunPng2tes(const std::vector<std::string>& args, std::ostream& out, std::ost
   const auto parsed = ParseArguments(args);
   const Options* options = std::get_if<Options>(&parsed);
   return cli::RunTool(kTool, std::get_if<std::string>(&parsed), options, out, err, fileOps, standardInput,
-                      [&](const cli::Job& job, Console& console) -> std::optional<std::vector<std::uint8_t>> {
+                      [&](const cli::Job& job, ReportConsole& console) -> std::optional<std::vector<std::uint8_t>> {
                         // The file is read where the decoder needs it, never held whole, and
                         // the picture's size is known before any pixel is decoded.
                         const std::string input = cli::InputName(job.input);

@@ -5,8 +5,8 @@
 
 #include "cli/command_line.h"
 #include "cli/inputs.h"
-#include "ico2tes/ico_decoder.h"
 #include "imageio/ico_encoder.h"
+#include "palette/windows_palette.h"
 #include "tes2ico/sized_images.h"
 
 namespace tesserak::tes2ico {
@@ -55,11 +55,6 @@ const cli::OptionSpec kOptions[] = {
     {"area", 0, "a size such as 32x32", kArea},
     {"sizes", 0, "a list such as 16,32,256", kSizes},
     {"classic", 0, nullptr, kClassic},
-    cli::kOutputDirOption,
-    cli::kForceOption,
-    cli::kQuietOption,
-    cli::kHelpOption,
-    cli::kVersionOption,
 };
 
 const cli::Naming kNaming = {{".TES"}, ".ico", "icon file", "Windows icon file", "it is the icon file itself"};
@@ -84,7 +79,7 @@ std::optional<std::vector<int>> ParseSizes(std::string_view text) {
 }  // namespace
 
 std::variant<Options, std::string> ParseArguments(const std::vector<std::string>& args) {
-  const cli::CommandLine line = cli::ParseCommandLine(args, kOptions);
+  const cli::CommandLine line = cli::ParseToolCommandLine(args, kOptions);
   if (!line.problem.empty()) return line.problem;
   Options options;
   bool sizesGiven = false, classic = false;
@@ -115,7 +110,7 @@ std::variant<Options, std::string> ParseArguments(const std::vector<std::string>
 std::string DefaultOutputName(const std::string& input) { return cli::WithExtension(input, kNaming.outputExtension); }
 
 int PaletteIndexOf(int colour) {
-  const auto& map = ico2tes::kDirectMapA;
+  const auto& map = palette::kDirectMapA;
   return static_cast<int>(std::find(map.begin(), map.end(), colour) - map.begin());
 }
 
@@ -125,8 +120,8 @@ std::optional<std::vector<std::uint8_t>> EncodeIcon(const iconfile::IconImage& i
   classic.width = areaWidth;
   classic.height = areaHeight;
   for (std::size_t i = 0; i < classic.palette.size(); ++i) {
-    const ico2tes::PaletteRgb& entry = ico2tes::kReferencePalette1[i];
-    classic.palette[i] = {entry.red, entry.green, entry.blue};
+    const palette::Rgb& entry = palette::kReferencePalette1[i];
+    classic.palette[i] = {entry.r, entry.g, entry.b};
   }
   for (int y = 0; y < areaHeight; ++y) {
     for (int x = 0; x < areaWidth; ++x) {
@@ -146,7 +141,7 @@ int RunTes2ico(const std::vector<std::string>& args, std::ostream& out, std::ost
   const auto parsed = ParseArguments(args);
   const Options* options = std::get_if<Options>(&parsed);
   return cli::RunTool(kTool, std::get_if<std::string>(&parsed), options, out, err, fileOps, standardInput,
-                      [&](const cli::Job& job, cli::Console& console) -> std::optional<std::vector<std::uint8_t>> {
+                      [&](const cli::Job& job, cli::ReportConsole& console) -> std::optional<std::vector<std::uint8_t>> {
                         const auto icon = cli::ReadIconInput(console, job.input, standardInput);
                         if (!icon) return std::nullopt;
                         auto file = EncodeIcon(*icon, options->areaWidth, options->areaHeight, options->sizes);

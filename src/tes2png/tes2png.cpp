@@ -51,11 +51,6 @@ const cli::OptionSpec kOptions[] = {
     {"size", 's', "a number", kSize},
     {"transparent", 0, nullptr, kTransparent},
     {"area", 0, "a size such as 32x32", kArea},
-    cli::kOutputDirOption,
-    cli::kForceOption,
-    cli::kQuietOption,
-    cli::kHelpOption,
-    cli::kVersionOption,
 };
 
 const cli::Naming kNaming = {{".TES"}, ".png", "icon file", "image", "it is the icon file itself"};
@@ -90,7 +85,7 @@ std::vector<std::uint8_t> PixelColours(const iconfile::IconImage& icon, const Re
 }  // namespace
 
 std::variant<Options, std::string> ParseArguments(const std::vector<std::string>& args) {
-  const cli::CommandLine line = cli::ParseCommandLine(args, kOptions);
+  const cli::CommandLine line = cli::ParseToolCommandLine(args, kOptions);
   if (!line.problem.empty()) return line.problem;
   Options options;
   bool scaleGiven = false;
@@ -140,10 +135,10 @@ PictureSize SizeOfPicture(const RenderSettings& settings) {
   return {std::max(1, width * settings.size / side), std::max(1, height * settings.size / side)};
 }
 
-pngimage::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings& settings) {
+imageio::RgbImage RenderIcon(const iconfile::IconImage& icon, const RenderSettings& settings) {
   PictureSize size;
   const std::vector<std::uint8_t> colours = PixelColours(icon, settings, size);
-  pngimage::Image image;
+  imageio::RgbImage image;
   image.width = size.width;
   image.height = size.height;
   image.channels = settings.transparent ? 4 : 3;
@@ -156,9 +151,9 @@ pngimage::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings
   return image;
 }
 
-pngimage::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const RenderSettings& settings) {
+imageio::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const RenderSettings& settings) {
   PictureSize size;
-  pngimage::IndexedImage image;
+  imageio::IndexedImage image;
   image.indices = PixelColours(icon, settings, size);
   image.width = size.width;
   image.height = size.height;
@@ -178,10 +173,10 @@ int RunTes2png(const std::vector<std::string>& args, std::ostream& out, std::ost
   const auto parsed = ParseArguments(args);
   const Options* options = std::get_if<Options>(&parsed);
   return cli::RunTool(kTool, std::get_if<std::string>(&parsed), options, out, err, fileOps, standardInput,
-                      [&](const cli::Job& job, cli::Console& console) -> std::optional<std::vector<std::uint8_t>> {
+                      [&](const cli::Job& job, cli::ReportConsole& console) -> std::optional<std::vector<std::uint8_t>> {
                         const auto icon = cli::ReadIconInput(console, job.input, standardInput);
                         if (!icon) return std::nullopt;
-                        auto png = pngimage::EncodePng(RenderIndexed(*icon, options->render));
+                        auto png = imageio::EncodePng(RenderIndexed(*icon, options->render));
                         if (!png) {
                           const std::string& name = job.output.name;
                           console.fail(cli::kExitCannotWrite, "cannot write " +

@@ -12,7 +12,7 @@
 #include "cli/batch.h"
 #include "iconfile/icon_codec.h"
 #include "fileio/safe_writer.h"
-#include "pngimage/pngimage.h"
+#include "imageio/png_writer.h"
 
 namespace tesserak::tes2png {
 
@@ -49,11 +49,11 @@ PictureSize SizeOfPicture(const RenderSettings& settings);
 
 // The icon's cells in the colours the editor shows them in; RGBA when the back
 // colour is transparent, else RGB. Each pixel shows the cell under its centre.
-pngimage::Image RenderIcon(const iconfile::IconImage& icon, const RenderSettings& settings);
+imageio::RgbImage RenderIcon(const iconfile::IconImage& icon, const RenderSettings& settings);
 
 // The same picture as it is written: indices into the 16 colours in their
 // numbers' order, the back colour's entry transparent when asked for.
-pngimage::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const RenderSettings& settings);
+imageio::IndexedImage RenderIndexed(const iconfile::IconImage& icon, const RenderSettings& settings);
 
 // The run, with the arguments after the program name; returns the exit code,
 // the highest met over several files. Help, version and an image written to

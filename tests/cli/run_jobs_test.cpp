@@ -45,7 +45,7 @@ class Signal {
 
 // A conversion of its own, by the job's number: some fail in one line or in
 // two, the others give bytes of their own.
-std::optional<Bytes> FakeConversion(int number, const std::string& input, Console& console) {
+std::optional<Bytes> FakeConversion(int number, const std::string& input, ReportConsole& console) {
   if (number % 7 == 3) {
     console.fail(kExitDamaged, input + " is damaged");
     console.fail(kExitCannotOpen, input + " is damaged twice");
@@ -76,10 +76,10 @@ Outcome RunOn(unsigned threads, Signal* signal, bool* awaited) {
   WriteBytes(dir / "20.out", {'o', 'l', 'd'});  // a derived name taken: a failure when written
   const Plan plan = PlanFiles(names, "", kNaming);
   std::ostringstream out, err;
-  Console console("tool", "tool IN...", out, err);
+  ReportConsole console("tool", "tool IN...", out, err);
   Outcome run;
   run.code = RunJobs(plan, kNaming, {"", false, 0, threads}, console, fileio::SystemFileOps(),
-                     [&](const Job& job, Console& own) {
+                     [&](const Job& job, ReportConsole& own) {
                        const int number = NumberOf(job.input);
                        if (signal && number == kHeldJob) *awaited = signal->wait();
                        auto bytes = FakeConversion(number, job.input, own);
@@ -128,9 +128,9 @@ TEST(RunJobs, AConversionsExceptionEndsTheRunOnItsThread) {
   for (int i = 0; i < 60; ++i) names.push_back(dir / (std::to_string(i) + ".in"));
   const Plan plan = PlanFiles(names, "", kNaming);
   std::ostringstream out, err;
-  Console console("tool", "tool IN...", out, err);
+  ReportConsole console("tool", "tool IN...", out, err);
   EXPECT_THROW(RunJobs(plan, kNaming, {"", false, 0, 4}, console, fileio::SystemFileOps(),
-                       [](const Job& job, Console&) -> std::optional<Bytes> {
+                       [](const Job& job, ReportConsole&) -> std::optional<Bytes> {
                          if (NumberOf(job.input) == 30) throw std::runtime_error("out of memory");
                          return Bytes{1, 2, 3};
                        }),

@@ -345,7 +345,7 @@ TEST_F(StartupScreen, LabelsStandWhereTheyAreAndClearOfEachOtherAndTheControls) 
 
   const char* folder = std::getenv("TESSERAK_FONT_PICTURES");
   if (folder == nullptr || *folder == '\0') return;
-  const pngimage::Image screen = platform::ScreenImage(run.host.platform().screen(), run.host.platform().dac());
+  const imageio::RgbImage screen = platform::ScreenImage(run.host.platform().screen(), run.host.platform().dac());
   WritePng(screen, std::string(folder) + "/layout.png");
   WritePng(Enlarged(screen, 3), std::string(folder) + "/layout-3x.png");
 }

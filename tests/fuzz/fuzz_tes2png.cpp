@@ -21,9 +21,9 @@
 #include "cli/console.h"
 #include "cli/inputs.h"
 #include "fileio/reading.h"
-#include "pngimage/pngimage.h"
 #include "tes2png/tes2png.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/support/png_decoder.h"
 
 namespace {
 
@@ -103,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           ? fileio::ReadResult{fileio::ReadStatus::kOk, 0, {iconBytes.begin(), iconBytes.end()}}
                                           : fileio::ReadFileBounded(job.input, iconfile::kMaxIconFileSize);
     const iconfile::ParseResult icon = iconfile::Parse(read.bytes);
-    const auto image = pngimage::DecodePng(png);
+    const auto image = tesserak::testing::DecodePng(png);
     if (!icon.ok() || !image) std::abort();
-    const pngimage::Image expected = tes2png::RenderIcon(icon.image, options.render);
+    const imageio::RgbImage expected = tes2png::RenderIcon(icon.image, options.render);
     // A thumbnail never larger than it was asked for.
     if (options.render.size != 0 && std::max(image->width, image->height) > options.render.size) std::abort();
     if (image->width != expected.width || image->height != expected.height || image->channels != expected.channels ||

@@ -33,20 +33,17 @@ IcoImage Image(int width, int height, int bits) {
   return image;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  const fs::path root = argv[1];
-  for (const char* target : {"icon_parser", "ico_decoder", "ico2tes_run", "tes2png", "picture_reader"}) {
-    fs::create_directories(root / target / "seeds");
-    fs::create_directories(root / target / "found");
-  }
-
+// Cells of every colour for the icon file seeds.
+tesserak::iconfile::IconCells SeedCells() {
   tesserak::iconfile::IconCells cells{};
   for (int x = 0; x < tesserak::iconfile::kIconSide; ++x) {
     for (int y = 0; y < tesserak::iconfile::kIconSide; ++y) cells[x][y] = static_cast<std::int16_t>((x ^ y) % 16);
   }
+  return cells;
+}
+
+// Icon files of both versions; the version 1 file's bytes.
+Bytes WriteIconParserSeeds(const fs::path& root, const tesserak::iconfile::IconCells& cells) {
   Put(root / "icon_parser" / "seeds" / "v2.tes", tesserak::iconfile::Serialize(5, cells));
   std::vector<std::uint8_t> v1(tesserak::iconfile::kSignatureV1.begin(), tesserak::iconfile::kSignatureV1.end());
   const auto v2 = tesserak::iconfile::Serialize(0, {});
@@ -57,6 +54,12 @@ int main(int argc, char** argv) {
   }
   Put(root / "icon_parser" / "seeds" / "v1.tes", v1);
 
+  return v1;
+}
+
+// Windows icon files for the decoder, the converter's whole run and the
+// picture readers.
+void WriteConverterSeeds(const fs::path& root) {
   const std::vector<std::pair<std::string, std::vector<IcoImage>>> icons = {
       {"16x16x4.ico", {Image(16, 16, 4)}},
       {"15x15x4.ico", {Image(15, 15, 4)}},
@@ -83,7 +86,9 @@ int main(int argc, char** argv) {
   Put(root / "ico2tes_run" / "seeds" / "three-prompt.ico", runSeed(1, "", "x\n 2\n" + std::string(300, '9') + "\n2\n", three));
   Put(root / "ico2tes_run" / "seeds" / "three-index.ico", runSeed(2, "$2", "", three));
   Put(root / "ico2tes_run" / "seeds" / "three-extra.ico", runSeed(3, "+1", "", three));
+}
 
+void WriteTes2pngSeeds(const fs::path& root, const tesserak::iconfile::IconCells& cells, const Bytes& v1) {
   // tes2png: option arguments and the choice of names in front of the icon file.
   const auto pictureSeed = [](const std::vector<std::string>& options, int output, const Bytes& icon) {
     Bytes out{static_cast<std::uint8_t>(options.size())};
@@ -101,7 +106,9 @@ int main(int argc, char** argv) {
   Put(root / "tes2png" / "seeds" / "size.tes", pictureSeed({"--size", "100", "--area=24x16"}, 1, painted));
   Put(root / "tes2png" / "seeds" / "shrunk.tes", pictureSeed({"--size=13"}, 3, painted));
   Put(root / "tes2png" / "seeds" / "pipes.tes", pictureSeed({"--transparent"}, 4, painted));
+}
 
+void WritePictureReaderSeeds(const fs::path& root) {
   // png2tes's readers: PNG images of each colour type, alone and inside icon
   // files, and icon images of every bit depth with masks and alpha.
   using tesserak::testing::PngLayout;
@@ -150,5 +157,22 @@ int main(int argc, char** argv) {
   for (int x = 0; x < 40; ++x)
     for (int y = 0; y < 40; ++y) icon.cells[x][y] = static_cast<std::int16_t>((x * 5 + y * 3) % 16);
   Put(root / "picture_reader" / "seeds" / "tes2ico.ico", *tesserak::tes2ico::EncodeIcon(icon, 40, 40, {16, 24, 32, 48, 64}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const fs::path root = argv[1];
+  for (const char* target : {"icon_parser", "ico_decoder", "ico2tes_run", "tes2png", "picture_reader"}) {
+    fs::create_directories(root / target / "seeds");
+    fs::create_directories(root / target / "found");
+  }
+
+  const tesserak::iconfile::IconCells cells = SeedCells();
+  const Bytes v1 = WriteIconParserSeeds(root, cells);
+  WriteConverterSeeds(root);
+  WriteTes2pngSeeds(root, cells, v1);
+  WritePictureReaderSeeds(root);
   return 0;
 }

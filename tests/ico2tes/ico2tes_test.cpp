@@ -16,7 +16,9 @@
 #include <sstream>
 
 #include "iconfile/icon_codec.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/ico_writer.h"
+#include "tests/support/temp_dir.h"
 
 namespace tesserak::ico2tes {
 namespace {
@@ -43,29 +45,15 @@ struct Outcome {
   }
 };
 
-class ConverterRun : public ::testing::Test {
+class ConverterRun : public fileio::TempDir {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tesserak-ico2tes-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Put(const std::string& name, const Bytes& bytes) {
     const fs::path path = dir_ / name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path.string();
   }
-  static Bytes Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
-    return names;
-  }
+  static Bytes Read(const fs::path& path) { return testing::ReadBytes(path); }
+  std::set<std::string> Entries() const { return TempDir::Entries(dir_); }
   static Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
                      fileio::FileOps& ops = fileio::SystemFileOps()) {
     std::istringstream in(input);
@@ -75,8 +63,6 @@ class ConverterRun : public ::testing::Test {
     outcome.console = out.str();
     return outcome;
   }
-
-  fs::path dir_;
 };
 
 IcoImage Plain(int width, int height, int bits = 4) {

@@ -12,11 +12,7 @@ namespace {
 using namespace tesserak;
 using imageio::Failure;
 using imageio::Picture;
-using tesserak::testing::Bgra;
-using tesserak::testing::BuildIco;
-using tesserak::testing::IcoImage;
-using tesserak::testing::MakePng;
-using tesserak::testing::PngLayout;
+using namespace tesserak::testing;  // the test PNG and icon file writers
 
 unsigned Hash(int x, int y, int channel) {
   unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u ^ static_cast<unsigned>(channel) * 83492791u;
@@ -67,6 +63,68 @@ int To8(const PngCase& c, unsigned sample) {
   return static_cast<int>(sample * 255 / ((1u << c.bitDepth) - 1));
 }
 
+// The first pixel's samples: a tRNS colour that at least one pixel matches.
+std::vector<unsigned> TransparentSamples(const PngCase& c) {
+  std::vector<unsigned> first;
+  for (int ch = 0; ch < tesserak::testing::ChannelsOf(c.colourType); ++ch) first.push_back(Sample(c, 0, 0, ch));
+  return first;
+}
+
+// A picture of the case's kind whose samples are hashes of their place; with
+// tRNS, every fifth diagonal in the transparent colour, or half the palette
+// entries with alpha.
+PngLayout LayoutOf(const PngCase& c, int width, int height) {
+  const bool palette = c.colourType == PNG_COLOR_TYPE_PALETTE;
+  const int channels = tesserak::testing::ChannelsOf(c.colourType);
+  const std::vector<unsigned> transparent = TransparentSamples(c);
+  PngLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.colourType = c.colourType;
+  layout.bitDepth = c.bitDepth;
+  layout.interlaced = c.interlaced;
+  layout.samples = [c, transparent, palette, channels](int x, int y) {
+    std::vector<unsigned> samples;
+    const bool copyFirst = c.tRNS && !palette && (x + y) % 5 == 0;
+    for (int ch = 0; ch < channels; ++ch) samples.push_back(copyFirst ? transparent[ch] : Sample(c, x, y, ch));
+    return samples;
+  };
+  const int entries = palette ? 1 << c.bitDepth : 0;
+  for (int i = 0; i < entries; ++i) {
+    layout.palette.push_back({static_cast<png_byte>(Hash(i, 1, 0)), static_cast<png_byte>(Hash(i, 2, 0)), static_cast<png_byte>(Hash(i, 3, 0))});
+    if (c.tRNS && i < entries / 2) layout.paletteAlpha.push_back(static_cast<png_byte>(Hash(i, 4, 0)));
+  }
+  if (c.tRNS && !palette) {
+    layout.transparentColour = true;
+    if (channels == 1) {
+      layout.transparent.gray = static_cast<png_uint_16>(transparent[0]);
+    } else {
+      layout.transparent.red = static_cast<png_uint_16>(transparent[0]);
+      layout.transparent.green = static_cast<png_uint_16>(transparent[1]);
+      layout.transparent.blue = static_cast<png_uint_16>(transparent[2]);
+    }
+  }
+  return layout;
+}
+
+// What the reader must make of pixel (x, y) of the layout, in 8-bit RGBA.
+Rgba ExpectedRgba(const PngCase& c, const PngLayout& layout, int x, int y) {
+  const std::vector<unsigned> s = layout.samples(x, y);
+  if (c.colourType == PNG_COLOR_TYPE_PALETTE) {
+    const png_color& entry = layout.palette[s[0]];
+    return {entry.red, entry.green, entry.blue, s[0] < layout.paletteAlpha.size() ? int{layout.paletteAlpha[s[0]]} : 255};
+  }
+  const int channels = tesserak::testing::ChannelsOf(c.colourType);
+  const bool grey = channels <= 2;
+  Rgba want{};
+  want.r = To8(c, s[0]);
+  want.g = grey ? want.r : To8(c, s[1]);
+  want.b = grey ? want.r : To8(c, s[2]);
+  want.a = channels == 2 ? To8(c, s[1]) : channels == 4 ? To8(c, s[3]) : 255;
+  if (c.tRNS && s == TransparentSamples(c)) want.a = 0;
+  return want;
+}
+
 TEST(PngReader, EveryColourTypeAndBitDepthReadsAsRgba) {
   const PngCase cases[] = {
       {"grey 1", PNG_COLOR_TYPE_GRAY, 1, false, false},      {"grey 2", PNG_COLOR_TYPE_GRAY, 2, false, false},
@@ -91,40 +149,8 @@ TEST(PngReader, EveryColourTypeAndBitDepthReadsAsRgba) {
   constexpr int kWidth = 13, kHeight = 9;  // odd, so that packing and the interlace passes show
   for (const PngCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const bool palette = c.colourType == PNG_COLOR_TYPE_PALETTE;
     const int channels = tesserak::testing::ChannelsOf(c.colourType);
-    PngLayout layout;
-    layout.width = kWidth;
-    layout.height = kHeight;
-    layout.colourType = c.colourType;
-    layout.bitDepth = c.bitDepth;
-    layout.interlaced = c.interlaced;
-    const std::vector<unsigned> transparent = [&] {
-      std::vector<unsigned> first;
-      for (int ch = 0; ch < channels; ++ch) first.push_back(Sample(c, 0, 0, ch));
-      return first;  // pixel (0, 0), so that at least one pixel matches
-    }();
-    layout.samples = [&](int x, int y) {
-      std::vector<unsigned> samples;
-      const bool copyFirst = c.tRNS && !palette && (x + y) % 5 == 0;
-      for (int ch = 0; ch < channels; ++ch) samples.push_back(copyFirst ? transparent[ch] : Sample(c, x, y, ch));
-      return samples;
-    };
-    const int entries = palette ? 1 << c.bitDepth : 0;
-    for (int i = 0; i < entries; ++i) {
-      layout.palette.push_back({static_cast<png_byte>(Hash(i, 1, 0)), static_cast<png_byte>(Hash(i, 2, 0)), static_cast<png_byte>(Hash(i, 3, 0))});
-      if (c.tRNS && i < entries / 2) layout.paletteAlpha.push_back(static_cast<png_byte>(Hash(i, 4, 0)));
-    }
-    if (c.tRNS && !palette) {
-      layout.transparentColour = true;
-      if (channels == 1) {
-        layout.transparent.gray = static_cast<png_uint_16>(transparent[0]);
-      } else {
-        layout.transparent.red = static_cast<png_uint_16>(transparent[0]);
-        layout.transparent.green = static_cast<png_uint_16>(transparent[1]);
-        layout.transparent.blue = static_cast<png_uint_16>(transparent[2]);
-      }
-    }
+    const PngLayout layout = LayoutOf(c, kWidth, kHeight);
     const std::vector<std::uint8_t> file = MakePng(layout);
 
     const auto header = Expect(imageio::ReadPngHeader(file));
@@ -137,19 +163,7 @@ TEST(PngReader, EveryColourTypeAndBitDepthReadsAsRgba) {
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
-        const std::vector<unsigned> s = layout.samples(x, y);
-        Rgba want{};
-        if (palette) {
-          const png_color& entry = layout.palette[s[0]];
-          want = {entry.red, entry.green, entry.blue, s[0] < layout.paletteAlpha.size() ? int{layout.paletteAlpha[s[0]]} : 255};
-        } else {
-          const bool grey = channels <= 2;
-          want.r = To8(c, s[0]);
-          want.g = grey ? want.r : To8(c, s[1]);
-          want.b = grey ? want.r : To8(c, s[2]);
-          want.a = channels == 2 ? To8(c, s[1]) : channels == 4 ? To8(c, s[3]) : 255;
-          if (c.tRNS && s == transparent) want.a = 0;
-        }
+        const Rgba want = ExpectedRgba(c, layout, x, y);
         const Rgba got = PixelOf(picture, x, y);
         if (got != want && ++wrong <= 3) ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << got << ", not " << want;
       }
@@ -158,7 +172,7 @@ TEST(PngReader, EveryColourTypeAndBitDepthReadsAsRgba) {
 }
 
 TEST(PngReader, RefusesDamagedAndOversizedFiles) {
-  const std::vector<std::uint8_t> good = tesserak::testing::MakeRgbaPng(4, 4, [](int x, int y) {
+  const std::vector<std::uint8_t> good = MakeRgbaPng(4, 4, [](int x, int y) {
     return std::vector<unsigned>{unsigned(x * 60), unsigned(y * 60), 0, 255};
   });
   std::vector<std::uint8_t> badCrc = good;
@@ -205,7 +219,7 @@ std::vector<Bgra> Palette(int entries) {
 TEST(IcoReader, EveryBitDepthAndPngEntriesWithTheirMaskOrAlpha) {
   constexpr int kW = 19, kH = 11;  // rows need padding at every depth
   const auto index = [](int bits) { return [bits](int x, int y) { return static_cast<int>(Hash(x, y, 7) % (1u << bits)); }; };
-  const std::vector<std::uint8_t> png = tesserak::testing::MakeRgbaPng(kW, kH, [](int x, int y) {
+  const std::vector<std::uint8_t> png = MakeRgbaPng(kW, kH, [](int x, int y) {
     const Bgra c = ColourAt(x, y);
     return std::vector<unsigned>{c.red, c.green, c.blue, c.reserved};
   });
@@ -267,7 +281,7 @@ TEST(PaletteReaders, APngsPlteInAFileOrAnIconAndNoneElsewhere) {
   const std::vector<std::uint8_t> palettePng = MakePng(layout);
   const std::vector<imageio::Rgb8> want = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
   EXPECT_EQ(imageio::ReadPngPalette(palettePng), want);
-  const std::vector<std::uint8_t> rgbPng = tesserak::testing::MakeRgbaPng(4, 1, [](int, int) { return std::vector<unsigned>{1, 2, 3, 255}; });
+  const std::vector<std::uint8_t> rgbPng = MakeRgbaPng(4, 1, [](int, int) { return std::vector<unsigned>{1, 2, 3, 255}; });
   EXPECT_TRUE(imageio::ReadPngPalette(rgbPng).empty());
   std::vector<std::uint8_t> cut = palettePng;
   cut.resize(40);  // within the PLTE chunk

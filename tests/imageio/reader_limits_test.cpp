@@ -19,10 +19,7 @@ namespace {
 using namespace tesserak;
 using imageio::Failure;
 using imageio::Picture;
-using tesserak::testing::MakePng;
-using tesserak::testing::PngChunk;
-using tesserak::testing::PngLayout;
-using tesserak::testing::PngStart;
+using namespace tesserak::testing;  // the test PNG and icon file writers
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Join(std::initializer_list<Bytes> parts) {
@@ -46,7 +43,7 @@ Bytes Compressed(const Bytes& data) {
 struct SmallPng {
   Bytes start, rest;
   SmallPng() {
-    const Bytes file = tesserak::testing::MakeRgbaPng(3, 2, [](int x, int y) {
+    const Bytes file = MakeRgbaPng(3, 2, [](int x, int y) {
       return std::vector<unsigned>{unsigned(x * 80), unsigned(y * 120), 7, unsigned(200 + x)};
     });
     start.assign(file.begin(), file.begin() + 33);  // the signature and IHDR
@@ -132,11 +129,11 @@ TEST(RowSinks, RowsComeTopFirstEachOnceFromEveryKindOfImage) {
   interlaced.height = 11;
   interlaced.interlaced = true;
   interlaced.samples = red;
-  tesserak::testing::IcoImage bitmap{9, 11, 24, {}, {}, {}, {}, {}};
-  bitmap.colour = [](int, int y) { return tesserak::testing::Bgra{0, 0, std::uint8_t(y * 10), 255}; };
-  const Bytes ico = tesserak::testing::BuildIco({bitmap});
+  IcoImage bitmap{9, 11, 24, {}, {}, {}, {}, {}};
+  bitmap.colour = [](int, int y) { return Bgra{0, 0, std::uint8_t(y * 10), 255}; };
+  const Bytes ico = BuildIco({bitmap});
   const std::pair<const char*, Bytes> files[] = {
-      {"plain", tesserak::testing::MakeRgbaPng(9, 11, red)}, {"interlaced", MakePng(interlaced)}, {"bitmap", ico}};
+      {"plain", MakeRgbaPng(9, 11, red)}, {"interlaced", MakePng(interlaced)}, {"bitmap", ico}};
   for (const auto& [name, file] : files) {
     SCOPED_TRACE(name);
     imageio::MemorySource source(file);

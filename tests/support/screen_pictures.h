@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <string>
 
-#include "pngimage/pngimage.h"
+#include "imageio/png_writer.h"
 
 namespace tesserak::testing {
 
 // Each pixel as a square of factor x factor.
-inline pngimage::Image Enlarged(const pngimage::Image& image, int factor) {
-  pngimage::Image out;
+inline imageio::RgbImage Enlarged(const imageio::RgbImage& image, int factor) {
+  imageio::RgbImage out;
   out.width = image.width * factor, out.height = image.height * factor, out.channels = image.channels;
   out.pixels.resize(static_cast<std::size_t>(out.width * out.height * out.channels));
   for (int y = 0; y < out.height; ++y)
@@ -23,8 +23,8 @@ inline pngimage::Image Enlarged(const pngimage::Image& image, int factor) {
   return out;
 }
 
-inline void WritePng(const pngimage::Image& image, const std::string& path) {
-  const auto file = pngimage::EncodePng(image);
+inline void WritePng(const imageio::RgbImage& image, const std::string& path) {
+  const auto file = imageio::EncodePng(image);
   ASSERT_TRUE(file.has_value());
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr) << path;

@@ -22,6 +22,8 @@
 
 namespace tesserak::testing {
 
+namespace fs = std::filesystem;
+
 class TempFolder {
  public:
   TempFolder() {
@@ -64,6 +66,12 @@ inline RunResult RunTool(const ToolRun& run, const std::vector<std::string>& arg
   result.out = out.str();
   result.err = err.str();
   return result;
+}
+
+// A run's arguments followed by a case's options.
+inline std::vector<std::string> WithOptions(std::vector<std::string> args, const std::vector<std::string>& options) {
+  args.insert(args.end(), options.begin(), options.end());
+  return args;
 }
 
 // The program's exit code for a shell command line of arguments.

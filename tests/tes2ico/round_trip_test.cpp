@@ -3,33 +3,19 @@
 // images from the square they centre the icon in.
 #include <gtest/gtest.h>
 
-#include "ico2tes/ico_decoder.h"
+#include "palette/windows_palette.h"
 #include "png2tes/png2tes.h"
 #include "tes2ico/tes2ico.h"
 #include "tests/support/ico_writer.h"
 #include "tests/imageio/png_maker.h"
 #include "tests/support/ico_pictures.h"
-#include "tests/support/tool_test_files.h"
+#include "tests/support/tool_checks.h"
 
+namespace tesserak::testing {
 namespace {
 
-using namespace tesserak;
-using tesserak::testing::Bgra;
-using tesserak::testing::BuildIco;
-using tesserak::testing::IcoImage;
-using tesserak::testing::ReadBytes;
-using tesserak::testing::RunResult;
-using tesserak::testing::TempFolder;
-using tesserak::testing::WriteBytes;
-
-RunResult Png2tes(const std::vector<std::string>& args) { return tesserak::testing::RunTool(png2tes::RunPng2tes, args); }
-RunResult Tes2ico(const std::vector<std::string>& args) { return tesserak::testing::RunTool(tes2ico::RunTes2ico, args); }
-
-iconfile::IconImage ReadIcon(const std::string& path) {
-  const iconfile::ParseResult parsed = iconfile::Parse(ReadBytes(path));
-  EXPECT_TRUE(parsed.ok()) << path;
-  return parsed.image;
-}
+RunResult Png2tes(const std::vector<std::string>& args) { return RunTool(png2tes::RunPng2tes, args); }
+RunResult Tes2ico(const std::vector<std::string>& args) { return RunTool(tes2ico::RunTes2ico, args); }
 
 // 7, or the lowest colour the painted cells do not use.
 int ChosenBack(const iconfile::IconImage& icon) {
@@ -71,7 +57,7 @@ TEST(RoundTrip, Png2tesGivesBackTheIconFromEveryImageTes2icoWrites) {
     const std::int16_t back = static_cast<std::int16_t>((seed * 5) % 16);  // 5, 10, 15, 4, 9, 14
     for (const bool blocks : {false, true}) {
       const iconfile::IconImage icon =
-          blocks ? tesserak::testing::BlockIcon(seed, back) : tesserak::testing::RandomIcon(seed, back);
+          blocks ? BlockIcon(seed, back) : RandomIcon(seed, back);
       SCOPED_TRACE("seed " + std::to_string(seed) + (blocks ? ", blocks" : ", random"));
       WriteBytes(dir / "icon.TES", iconfile::Serialize(icon.backColour, icon.cells));
       ASSERT_EQ(Tes2ico({dir / "icon.TES", dir / "icon.ico"}).code, 0);
@@ -101,7 +87,7 @@ TEST(RoundTrip, Png2tesGivesBackTheIconFromEveryImageTes2icoWrites) {
 
 TEST(RoundTrip, EverySizeFrom40UpGivesBackTheIcon) {
   TempFolder dir;
-  const iconfile::IconImage icon = tesserak::testing::RandomIcon(21, 3);
+  const iconfile::IconImage icon = RandomIcon(21, 3);
   WriteBytes(dir / "icon.TES", iconfile::Serialize(icon.backColour, icon.cells));
   const std::vector<int> sides = {40, 41, 64, 79, 80, 100, 128, 199, 255, 256};
   std::string list;
@@ -124,7 +110,7 @@ std::vector<std::uint8_t> IndexedIco(int bits, std::vector<Bgra> palette) {
 
 // A PNG of the same picture, opaque: palette entries, or the entries' colours.
 std::vector<std::uint8_t> IndexedPng(const std::vector<Bgra>& palette, bool asPalette) {
-  tesserak::testing::PngLayout layout;
+  PngLayout layout;
   layout.width = 16;
   layout.height = 2;
   if (asPalette) {
@@ -137,11 +123,11 @@ std::vector<std::uint8_t> IndexedPng(const std::vector<Bgra>& palette, bool asPa
       return std::vector<unsigned>{c.red, c.green, c.blue, 255u};
     };
   }
-  return tesserak::testing::MakePng(layout);
+  return MakePng(layout);
 }
 
 TEST(Png2tesWindowsPalette, AStandardPaletteMapsByIndexThroughIco2tesTable) {
-  const std::vector<Bgra> standard = tesserak::testing::StandardPalette();
+  const std::vector<Bgra> standard = StandardPalette();
   std::vector<Bgra> swapped = standard;
   std::swap(swapped[7], swapped[8]);
   std::vector<Bgra> nearlyStandard = standard;
@@ -151,8 +137,8 @@ TEST(Png2tesWindowsPalette, AStandardPaletteMapsByIndexThroughIco2tesTable) {
   std::vector<Bgra> withReserved = standard;
   for (Bgra& c : withReserved) c.reserved = 0xFF;
 
-  const auto& mapA = ico2tes::kDirectMapA;
-  const auto& mapB = ico2tes::kDirectMapB;
+  const auto& mapA = palette::kDirectMapA;
+  const auto& mapB = palette::kDirectMapB;
   // What today's nearest colour makes of the standard entries.
   const std::vector<int> nearest = {0, 4, 2, 6, 1, 5, 3, 7, 7, 4, 2, 14, 1, 13, 11, 15};
   struct Case {
@@ -177,8 +163,7 @@ TEST(Png2tesWindowsPalette, AStandardPaletteMapsByIndexThroughIco2tesTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(dir / "in", c.file);
-    std::vector<std::string> args = {dir / "in", dir / "out.TES", "--back", "8"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
+    const std::vector<std::string> args = WithOptions({dir / "in", dir / "out.TES", "--back", "8"}, c.options);
     const RunResult run = Png2tes(args);
     ASSERT_EQ(run.code, 0) << run.err;
     const iconfile::IconImage icon = ReadIcon(dir / "out.TES");
@@ -241,7 +226,7 @@ TEST(Png2tesCentredIcon, TheSquareTes2icoCentresTheIconInIsReadAtItsScale) {
     ASSERT_EQ(square->height, c.side);
     for (int y = 0; y < c.side; y += 7) {
       for (int x = 0; x < c.side; x += 5) {
-        ASSERT_EQ(tesserak::testing::PixelAt(*square, x, y), tesserak::testing::PixelAt(c.picture, x + c.left, y + c.top));
+        ASSERT_EQ(PixelAt(*square, x, y), PixelAt(c.picture, x + c.left, y + c.top));
       }
     }
   }
@@ -250,8 +235,8 @@ TEST(Png2tesCentredIcon, TheSquareTes2icoCentresTheIconInIsReadAtItsScale) {
   // as before; --fit still reduces the whole picture.
   TempFolder dir;
   const auto png = [](const imageio::Picture& p) {
-    return tesserak::testing::MakeRgbaPng(p.width, p.height, [&p](int x, int y) {
-      const auto rgba = tesserak::testing::PixelAt(p, x, y);
+    return MakeRgbaPng(p.width, p.height, [&p](int x, int y) {
+      const auto rgba = PixelAt(p, x, y);
       return std::vector<unsigned>{unsigned(rgba[0]), unsigned(rgba[1]), unsigned(rgba[2]), unsigned(rgba[3])};
     });
   };
@@ -270,3 +255,4 @@ TEST(Png2tesCentredIcon, TheSquareTes2icoCentresTheIconInIsReadAtItsScale) {
 }
 
 }  // namespace
+}  // namespace tesserak::testing

@@ -7,15 +7,12 @@
 #include <fstream>
 #include <memory>
 
-#include "pngimage/pngimage.h"
 #include "tests/support/ico_pictures.h"
+#include "tests/support/png_decoder.h"
 #include "tests/support/tool_test_files.h"
 
+namespace tesserak::testing {
 namespace {
-
-using namespace tesserak;
-using tesserak::testing::ReadBytes;
-using tesserak::testing::Rgba;
 
 // Debian's own, which has the packages scripts/deps.sh installs.
 constexpr const char* kPython = "/usr/bin/python3";
@@ -51,13 +48,13 @@ struct Written {
 class Tes2icoReaders : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = std::make_unique<tesserak::testing::TempFolder>();
-    written_ = {{tesserak::testing::RandomIcon(5, 6), false, *folder_ / "random.ico"},
-                {tesserak::testing::BlockIcon(6, 0), true, *folder_ / "blocks.ico"}};
+    folder_ = std::make_unique<TempFolder>();
+    written_ = {{RandomIcon(5, 6), false, *folder_ / "random.ico"},
+                {BlockIcon(6, 0), true, *folder_ / "blocks.ico"}};
     for (const Written& w : written_) {
       const std::string tes = w.ico.substr(0, w.ico.size() - 4) + ".TES";
-      tesserak::testing::WriteBytes(tes, iconfile::Serialize(w.icon.backColour, w.icon.cells));
-      ASSERT_EQ(tesserak::testing::RunProgram(TES2ICO_PATH, Quoted(tes), ""), 0);
+      WriteBytes(tes, iconfile::Serialize(w.icon.backColour, w.icon.cells));
+      ASSERT_EQ(RunProgram(TES2ICO_PATH, Quoted(tes), ""), 0);
     }
   }
   static void TearDownTestSuite() { folder_.reset(); }
@@ -67,10 +64,10 @@ class Tes2icoReaders : public ::testing::Test {
     const int side = kSides[index];
     if (index == 0) {
       const int colour = w.icon.cells[x][y];
-      return colour == w.icon.backColour ? tesserak::testing::kClear : tesserak::testing::WindowsPixel(colour);
+      return colour == w.icon.backColour ? kClear : WindowsPixel(colour);
     }
-    if (side >= 40) return tesserak::testing::ScaledPixel(w.icon, 40, 40, side, x, y);
-    return tesserak::testing::ReducedBlockPixel(w.icon, side, x, y);
+    if (side >= 40) return ScaledPixel(w.icon, 40, 40, side, x, y);
+    return ReducedBlockPixel(w.icon, side, x, y);
   }
 
   // Compares 8-bit RGBA rows, top first, with the image; reductions only for
@@ -90,12 +87,20 @@ class Tes2icoReaders : public ::testing::Test {
   }
 
   static std::string Folder(const std::string& name) { return *folder_ / name; }
+  // A Python script, written to the folder as name, run on file with a
+  // second argument.
+  static Output RunScript(const std::string& name, const char* source, const std::string& file,
+                          const std::string& second) {
+    const std::string script = Folder(name);
+    std::ofstream(script) << source;
+    return Capture(std::string(kPython) + " " + Quoted(script) + " " + Quoted(file) + " " + Quoted(second));
+  }
 
-  static std::unique_ptr<tesserak::testing::TempFolder> folder_;
+  static std::unique_ptr<TempFolder> folder_;
   static std::vector<Written> written_;
 };
 
-std::unique_ptr<tesserak::testing::TempFolder> Tes2icoReaders::folder_;
+std::unique_ptr<TempFolder> Tes2icoReaders::folder_;
 std::vector<Written> Tes2icoReaders::written_;
 
 TEST_F(Tes2icoReaders, IcotoolListsEveryImageWithItsSizeAndDepthAndExtractsEach) {
@@ -126,7 +131,7 @@ TEST_F(Tes2icoReaders, IcotoolListsEveryImageWithItsSizeAndDepthAndExtractsEach)
       const std::string png = out + "/" + stem + "_" + std::to_string(number) + "_" + std::to_string(side) + "x" +
                               std::to_string(side) + "x" + (index == 0 ? "4" : "32") + ".png";
       SCOPED_TRACE(png);
-      const auto image = pngimage::DecodePng(ReadBytes(png));
+      const auto image = DecodePng(ReadBytes(png));
       ASSERT_TRUE(image) << "icotool wrote no PNG";
       ASSERT_EQ(image->channels, 4);
       ExpectPixels(w, index, image->pixels, image->width, image->height);
@@ -163,11 +168,9 @@ for i in range(len(icon.ico.entry)):
 )";
 
 TEST_F(Tes2icoReaders, PilReadsEveryImage) {
-  const std::string script = Folder("pil.py");
-  std::ofstream(script) << kPilScript;
   for (const Written& w : written_) {
     SCOPED_TRACE(w.ico);
-    const Output run = Capture(std::string(kPython) + " " + Quoted(script) + " " + Quoted(w.ico) + " " + Quoted(Folder("")));
+    const Output run = RunScript("pil.py", kPilScript, w.ico, Folder(""));
     ASSERT_EQ(run.code, 0) << run.text;
     EXPECT_EQ(run.text, "256 256\n48 48\n40 40\n32 32\n24 24\n16 16\n");
     for (int index = 0; index < 6; ++index) {
@@ -195,12 +198,10 @@ print(pixbuf.get_width(), pixbuf.get_height())
 )";
 
 TEST_F(Tes2icoReaders, GdkPixbufLoadsTheLargestBitmap) {
-  const std::string script = Folder("pixbuf.py");
-  std::ofstream(script) << kPixbufScript;
   for (const Written& w : written_) {
     SCOPED_TRACE(w.ico);
     const std::string raw = Folder("pixbuf.rgba");
-    const Output run = Capture(std::string(kPython) + " " + Quoted(script) + " " + Quoted(w.ico) + " " + Quoted(raw));
+    const Output run = RunScript("pixbuf.py", kPixbufScript, w.ico, raw);
     ASSERT_EQ(run.code, 0) << run.text;
     // Its icon loader passes over PNG-compressed images, so it takes the 48.
     EXPECT_EQ(run.text, "48 48\n");
@@ -210,12 +211,13 @@ TEST_F(Tes2icoReaders, GdkPixbufLoadsTheLargestBitmap) {
   // PNG file it has passed over.
   const Written& w = written_.front();
   const std::string only = Folder("only256.ico");
-  ASSERT_EQ(tesserak::testing::RunProgram(TES2ICO_PATH, Quoted(Folder("random.TES")) + " " + Quoted(only) + " --sizes 256", ""), 0);
+  ASSERT_EQ(RunProgram(TES2ICO_PATH, Quoted(Folder("random.TES")) + " " + Quoted(only) + " --sizes 256", ""), 0);
   const std::string raw = Folder("pixbuf.rgba");
-  const Output run = Capture(std::string(kPython) + " " + Quoted(script) + " " + Quoted(only) + " " + Quoted(raw));
+  const Output run = RunScript("pixbuf.py", kPixbufScript, only, raw);
   ASSERT_EQ(run.code, 0) << run.text;
   EXPECT_EQ(run.text, "40 40\n");
   ExpectPixels(w, 0, ReadBytes(raw), 40, 40);
 }
 
 }  // namespace
+}  // namespace tesserak::testing

@@ -8,28 +8,16 @@
 #include "imageio/ico_reader.h"
 #include "tes2ico/tes2ico.h"
 #include "tests/support/ico_pictures.h"
+#include "tests/support/tool_checks.h"
 #include "tests/support/tool_test_files.h"
 
+namespace tesserak::testing {
 namespace {
 
-namespace fs = std::filesystem;
-using namespace tesserak;
-using tesserak::testing::BlockIcon;
-using tesserak::testing::kClear;
-using tesserak::testing::OpaqueIcon;
-using tesserak::testing::PatternCells;
-using tesserak::testing::PixelAt;
-using tesserak::testing::RandomIcon;
-using tesserak::testing::ReadIcoImages;
-using tesserak::testing::ReducedBlockPixel;
-using tesserak::testing::ScaledPixel;
-using tesserak::testing::ReadBytes;
-using tesserak::testing::RunResult;
-using tesserak::testing::TempFolder;
-using tesserak::testing::WriteBytes;
+using tes2ico::RunTes2ico;
 
 RunResult Tes2ico(const std::vector<std::string>& args, fileio::FileOps& ops = fileio::SystemFileOps()) {
-  return tesserak::testing::RunTool(tes2ico::RunTes2ico, args, ops);
+  return RunTool(tes2ico::RunTes2ico, args, ops);
 }
 
 // The classic image: the first of every file, the only one with --classic.
@@ -72,7 +60,7 @@ TEST(Tes2ico, TheClassicImageReadsBackInTheStandardColoursWithTheBackColourTrans
             ASSERT_EQ(p[3], 0) << x << ", " << y;
             ASSERT_EQ(p[0] + p[1] + p[2], 0) << "transparent pixels are black, so that they show the background";
           } else {
-            ASSERT_EQ(PixelAt(picture, x, y), tesserak::testing::WindowsPixel(colour)) << "colour " << colour;
+            ASSERT_EQ(PixelAt(picture, x, y), WindowsPixel(colour)) << "colour " << colour;
           }
         }
       }
@@ -213,8 +201,7 @@ TEST(Tes2ico, SizesClassicAndAreaChooseTheImages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
-    std::vector<std::string> args = {dir / "icon.TES", dir / "icon.ico"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
+    const std::vector<std::string> args = WithOptions({dir / "icon.TES", dir / "icon.ico"}, c.options);
     const RunResult run = Tes2ico(args);
     ASSERT_EQ(run.code, 0) << run.err;
     const auto images = ReadIcoImages(ReadBytes(dir / "icon.ico"));
@@ -245,33 +232,17 @@ TEST(Tes2ico, SizesClassicAndAreaChooseTheImages) {
 
 TEST(Tes2ico, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
   TempFolder dir;
-  const auto good = iconfile::Serialize(7, PatternCells());
-  WriteBytes(dir / "good.tes", good);
-  auto truncated = good;
-  truncated.resize(900);
-  WriteBytes(dir / "short.tes", truncated);
-  auto outOfRange = good;
-  outOfRange[100] = 200;
-  WriteBytes(dir / "range.tes", outOfRange);
-  WriteBytes(dir / "empty.tes", {});
+  const std::vector<std::uint8_t> good = WriteIconsForFailures(dir);
   fs::create_directory(dir / "folder.tes");
   fs::create_directory(dir / "folder.ico");
   std::vector<std::uint8_t> large = good;
   large.resize(iconfile::kMaxIconFileSize + 1, 'x');
   WriteBytes(dir / "large.tes", large);
   fs::create_symlink(dir / "good.tes", dir / "link.ico");
-  const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
-  const std::string kept = dir / "kept.ico";
-  WriteBytes(kept, old);
-  const long files = dir.entries();
+  const std::string kept = WriteKeptFile(dir, "kept.ico");
 
-  struct Case {
-    std::vector<std::string> args;
-    int code;
-    std::string message;
-  };
   const std::string d = dir / "";
-  const Case cases[] = {
+  const FailureCase cases[] = {
       {{d + "none.tes", kept}, 1, "cannot open " + d + "none.tes: No such file or directory"},
       {{d + "folder.tes", kept}, 1, "cannot open " + d + "folder.tes: it is a folder"},
       {{"/dev/null", kept}, 2, "/dev/null is damaged: not a regular file or a pipe"},
@@ -300,49 +271,26 @@ TEST(Tes2ico, FailuresGiveOneLineAndTheirExitCodeAndWriteNothing) {
       {{"a.tes", "--classic", "--sizes", "16"}, 4, "--classic writes the 16-colour image alone: leave out --sizes"},
       {{"a.tes", "--classic=yes"}, 4, "--classic takes no value, not 'yes'"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.args));
-    const RunResult run = Tes2ico(c.args);
-    EXPECT_EQ(run.code, c.code);
-    EXPECT_EQ(run.err.rfind("tes2ico: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(ReadBytes(kept), old) << "the old file stays";
-    EXPECT_EQ(dir.entries(), files) << "nothing new written";
-  }
+  ExpectFailures(RunTes2ico, "tes2ico", cases, kept, dir);
   EXPECT_EQ(ReadBytes(dir / "good.tes"), good);
-
-  tesserak::testing::FailingWrites failing;
-  const RunResult full = Tes2ico({dir / "good.tes", kept}, failing);
-  EXPECT_EQ(full.code, 3);
-  EXPECT_EQ(full.err, "tes2ico: cannot write " + kept + ": No space left on device\n");
-  EXPECT_EQ(ReadBytes(kept), old);
-  EXPECT_EQ(dir.entries(), files) << "no temporary file left behind";
+  ExpectFullDiskFails(RunTes2ico, "tes2ico", dir / "good.tes", kept, dir);
 }
 
 TEST(Tes2ico, HelpAndVersionAndTheProgramsExitCodes) {
-  const RunResult help = Tes2ico({"--help"});
-  EXPECT_EQ(help.code, 0);
-  EXPECT_EQ(help.out.rfind("Usage: tes2ico [OPTION]... ICON.TES [OUT.ico]\n", 0), 0u) << help.out;
-  const RunResult version = Tes2ico({"--version"});
-  EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out.rfind("tes2ico (Tesserak) ", 0), 0u) << version.out;
+  ExpectHelpAndVersion(RunTes2ico, "tes2ico", "Usage: tes2ico [OPTION]... ICON.TES [OUT.ico]", "x.tes");
 
   TempFolder dir;
   const std::string name = dir / "Ikone grün.TES";
   WriteBytes(name, iconfile::Serialize(0, PatternCells()));
-  const auto run = [&](const std::string& args, const std::string& redirections = "") {
-    return tesserak::testing::RunProgram(TES2ICO_PATH, args, redirections.empty() ? ">/dev/null 2>'" + (dir / "err") + "'" : redirections);
-  };
+  const ProgramRun run(TES2ICO_PATH, dir / "err");
   EXPECT_EQ(run("'" + name + "' --area 32x32"), 0);
   EXPECT_TRUE(fs::exists(dir / "Ikone grün.ico"));
   EXPECT_EQ(run("'" + (dir / "none.TES") + "'"), 1);
   EXPECT_EQ(run("'" + (dir / "Ikone grün.ico") + "' '" + (dir / "x.ico") + "'"), 2);
   EXPECT_EQ(run("'" + name + "' '" + (dir / "none/x.ico") + "'"), 3);
   EXPECT_EQ(run(""), 4);
-  EXPECT_EQ(run("--help", ">/dev/full 2>/dev/null"), 3) << "a help text that cannot be written";
-  EXPECT_EQ(run("--version", ">/dev/full 2>/dev/null"), 3);
+  run.expectHelpAndVersionOnAFullDiskFail();
 }
 
 }  // namespace
+}  // namespace tesserak::testing

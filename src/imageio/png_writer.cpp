@@ -1,28 +1,15 @@
-#include "pngimage/pngimage.h"
+#include "imageio/png_writer.h"
 
 #include <png.h>
 
 #include <algorithm>
-#include <cstring>
 
-namespace tesserak::pngimage {
+namespace tesserak::imageio {
 namespace {
 
 void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
   out->insert(out->end(), data, data + length);
-}
-
-struct ReadCursor {
-  const std::vector<std::uint8_t>* file;
-  std::size_t offset;
-};
-
-void ReadFromVector(png_structp png, png_bytep data, png_size_t length) {
-  auto* cursor = static_cast<ReadCursor*>(png_get_io_ptr(png));
-  if (cursor->offset + length > cursor->file->size()) png_error(png, "PNG data ends early");
-  std::memcpy(data, cursor->file->data() + cursor->offset, length);
-  cursor->offset += length;
 }
 
 // Writes rows of bytes after setUp has given libpng the header chunks and
@@ -50,7 +37,7 @@ std::optional<std::vector<std::uint8_t>> WritePng(const std::uint8_t* pixels, in
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image, RowFilter filter) {
+std::optional<std::vector<std::uint8_t>> EncodePng(const RgbImage& image, RowFilter filter) {
   if (image.width <= 0 || image.height <= 0 || (image.channels != 3 && image.channels != 4) ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * image.channels) {
     return std::nullopt;
@@ -74,14 +61,14 @@ std::optional<std::vector<std::uint8_t>> EncodePng(const IndexedImage& image) {
       std::any_of(image.indices.begin(), image.indices.end(), [&](std::uint8_t i) { return i >= colours; })) {
     return std::nullopt;
   }
-  std::vector<png_color> palette;
-  for (const Rgb& c : image.palette) palette.push_back({c.r, c.g, c.b});
+  std::vector<png_color> entries;
+  for (const palette::Rgb& c : image.palette) entries.push_back({c.r, c.g, c.b});
   return WritePng(image.indices.data(), image.height, static_cast<std::size_t>(image.width),
                   [&](png_structp png, png_infop info) {
                     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                                  static_cast<png_uint_32>(image.height), 4, PNG_COLOR_TYPE_PALETTE,
                                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-                    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+                    png_set_PLTE(png, info, entries.data(), static_cast<int>(entries.size()));
                     png_set_compression_level(png, 9);  // a few bytes less at no cost that shows
                     if (!image.alpha.empty()) {
                       png_set_tRNS(png, info, image.alpha.data(), static_cast<int>(image.alpha.size()), nullptr);
@@ -89,38 +76,4 @@ std::optional<std::vector<std::uint8_t>> EncodePng(const IndexedImage& image) {
                   });
 }
 
-std::optional<Image> DecodePng(const std::vector<std::uint8_t>& file) {
-  if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0) return std::nullopt;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return std::nullopt;
-  png_infop info = png_create_info_struct(png);
-  Image image;
-  std::vector<png_bytep> rows;
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    return std::nullopt;
-  }
-  ReadCursor cursor{&file, 0};
-  png_set_read_fn(png, &cursor, ReadFromVector);
-  png_read_info(png, info);
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_gray_to_rgb(png);
-  png_read_update_info(png, info);
-  image.width = static_cast<int>(png_get_image_width(png, info));
-  image.height = static_cast<int>(png_get_image_height(png, info));
-  image.channels = png_get_channels(png, info);
-  if (image.channels != 3 && image.channels != 4) png_error(png, "unexpected channel count");
-  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * image.channels);
-  rows.resize(static_cast<std::size_t>(image.height));
-  for (int y = 0; y < image.height; ++y) {
-    rows[static_cast<std::size_t>(y)] =
-        image.pixels.data() + static_cast<std::size_t>(y) * image.width * image.channels;
-  }
-  png_read_image(png, rows.data());
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return image;
-}
-
-}  // namespace tesserak::pngimage
+}  // namespace tesserak::imageio

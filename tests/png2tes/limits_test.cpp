@@ -14,14 +14,9 @@
 #include "tests/imageio/png_maker.h"
 #include "tests/support/tool_test_files.h"
 
+namespace tesserak::testing {
 namespace {
 
-using namespace tesserak;
-using tesserak::testing::PngChunk;
-using tesserak::testing::PngStart;
-using tesserak::testing::TempFolder;
-using tesserak::testing::TextOf;
-using tesserak::testing::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 struct MeasuredRun {
@@ -73,7 +68,7 @@ Bytes TextChunks(const std::string& type, int count) {
 
 // An 8 x 8 picture with chunks between its header and its image data.
 Bytes SmallPngWith(const Bytes& chunks) {
-  const Bytes file = tesserak::testing::MakeRgbaPng(8, 8, [](int x, int) {
+  const Bytes file = MakeRgbaPng(8, 8, [](int x, int) {
     return std::vector<unsigned>{unsigned(x * 30), 0, 0, 255};
   });
   return Join({Bytes(file.begin(), file.begin() + 33), chunks, Bytes(file.begin() + 33, file.end())});
@@ -83,18 +78,18 @@ TEST(Png2tesLimits, HostileInputsCostNoMoreThanAFewMebibytes) {
   TempFolder dir;
   WriteBytes(dir / "small.png", SmallPngWith({}));
   WriteBytes(dir / "ztxt.png", SmallPngWith(TextChunks("zTXt", 12)));
-  tesserak::testing::IcoImage inIco{8, 8, 32, {}, {}, {}, {}, {}};
+  IcoImage inIco{8, 8, 32, {}, {}, {}, {}, {}};
   inIco.png = SmallPngWith(TextChunks("iTXt", 12));
-  WriteBytes(dir / "itxt.ico", tesserak::testing::BuildIco({inIco}));
+  WriteBytes(dir / "itxt.ico", BuildIco({inIco}));
   WriteBytes(dir / "claims.png", Join({PngStart(1, 1, 8, PNG_COLOR_TYPE_GRAY), {0x7F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't'}}));
   const Bytes noData = Join({PngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}), PngChunk("IEND", {})});
   WriteBytes(dir / "declared.png", Join({PngStart(16384, 16384, 8, PNG_COLOR_TYPE_GRAY), noData}));
   WriteBytes(dir / "declared-rgba.png", Join({PngStart(16384, 16384, 8, PNG_COLOR_TYPE_RGB_ALPHA), noData}));
   WriteBytes(dir / "interlaced.png", Join({PngStart(16384, 16384, 16, PNG_COLOR_TYPE_RGB_ALPHA, true), noData}));
-  tesserak::testing::IcoImage hugeInIco{0, 0, 32, {}, {}, {}, {}, {}};
-  hugeInIco.png = tesserak::testing::ReadBytes(dir / "declared-rgba.png");
-  WriteBytes(dir / "declared.ico", tesserak::testing::BuildIco({hugeInIco}));
-  tesserak::testing::WriteLargePng(dir / "one-bit.png", 6144, 6144, 1, PNG_COLOR_TYPE_GRAY, false,
+  IcoImage hugeInIco{0, 0, 32, {}, {}, {}, {}, {}};
+  hugeInIco.png = ReadBytes(dir / "declared-rgba.png");
+  WriteBytes(dir / "declared.ico", BuildIco({hugeInIco}));
+  WriteLargePng(dir / "one-bit.png", 6144, 6144, 1, PNG_COLOR_TYPE_GRAY, false,
                                    [](int, std::vector<std::uint8_t>& row) { std::fill(row.begin(), row.end(), 0); });
 
   const MeasuredRun small = RunMeasured({dir / "small.png", dir / "small.TES"}, dir / "err");
@@ -120,14 +115,13 @@ TEST(Png2tesLimits, HostileInputsCostNoMoreThanAFewMebibytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    std::vector<std::string> args = {dir / c.input, dir / (c.input + ".TES")};
-    args.insert(args.end(), c.options.begin(), c.options.end());
+    const std::vector<std::string> args = WithOptions({dir / c.input, dir / (c.input + ".TES")}, c.options);
     const MeasuredRun run = RunMeasured(args, dir / "err");
     EXPECT_EQ(run.code, c.code);
     EXPECT_EQ(TextOf(dir / "err"), c.message.empty() ? "" : "png2tes: " + (dir / c.input) + " " + c.message + "\n");
     EXPECT_LT(run.peakKiB - small.peakKiB, 16 * 1024) << "KiB more than for an 8 x 8 picture";
   }
-  const iconfile::ParseResult black = iconfile::Parse(tesserak::testing::ReadBytes(dir / "one-bit.png.TES"));
+  const iconfile::ParseResult black = iconfile::Parse(ReadBytes(dir / "one-bit.png.TES"));
   ASSERT_TRUE(black.ok());
   for (const auto& column : black.image.cells) {
     for (const std::int16_t cell : column) ASSERT_EQ(cell, 0) << "the one-bit picture is black";
@@ -206,3 +200,4 @@ TEST(Png2tesLimits, AveragingRowsAsTheyComeGivesTheSameBytesAsTheWholePicture) {
 }
 
 }  // namespace
+}  // namespace tesserak::testing
