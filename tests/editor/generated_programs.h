@@ -147,4 +147,13 @@ inline editor::Canvas RandomIcon(unsigned seed, std::int16_t back, int lastX, in
   return canvas;
 }
 
+// A canvas of one colour, margin included.
+inline editor::Canvas Filled(std::int16_t back) {
+  editor::Canvas canvas;
+  canvas.fill(back);
+  return canvas;
+}
+
+inline constexpr const char* kLanguages[] = {"QB", "TP7", "TC3"};
+
 }  // namespace tesserak::testing
