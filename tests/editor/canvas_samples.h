@@ -14,6 +14,13 @@ namespace tesserak::editor {
 
 inline constexpr int kRuns = 40;
 
+// A canvas of one colour, margin included.
+inline Canvas Filled(std::int16_t colour) {
+  Canvas canvas;
+  canvas.fill(colour);
+  return canvas;
+}
+
 inline Canvas RandomCanvas(std::mt19937& rng, const std::vector<int>& colours) {
   Canvas canvas;
   for (int x = kCanvasMin; x <= kCanvasMax; ++x)
@@ -61,5 +68,11 @@ struct Shifter {
     return accepted;
   }
 };
+
+// A shifter over a random canvas.
+inline Shifter RandomShifter(unsigned seed) {
+  std::mt19937 rng(seed);
+  return Shifter{RandomCanvas(rng)};
+}
 
 }  // namespace tesserak::editor

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 
 #include "editor/canvas.h"
+#include "tests/editor/canvas_samples.h"
 
 namespace tesserak::testing {
 
@@ -147,12 +148,7 @@ inline editor::Canvas RandomIcon(unsigned seed, std::int16_t back, int lastX, in
   return canvas;
 }
 
-// A canvas of one colour, margin included.
-inline editor::Canvas Filled(std::int16_t back) {
-  editor::Canvas canvas;
-  canvas.fill(back);
-  return canvas;
-}
+using editor::Filled;
 
 inline constexpr const char* kLanguages[] = {"QB", "TP7", "TC3"};
 

@@ -16,8 +16,7 @@ namespace {
 TEST(ShiftCells, AcceptsThirtyNineShiftsPerDirectionAndRefusesTheFortieth) {
   for (char direction : {'U', 'D', 'L', 'R'}) {
     SCOPED_TRACE(std::string("direction ") + direction);
-    std::mt19937 rng(11);
-    Shifter s{RandomCanvas(rng)};
+    Shifter s = RandomShifter(11);
     EXPECT_EQ(s.shift(direction, 39), 39);
     const bool vertical = direction == 'U' || direction == 'D';
     const int sign = direction == 'U' || direction == 'L' ? -1 : 1;
@@ -39,8 +38,7 @@ TEST(ShiftCells, AcceptsThirtyNineShiftsPerDirectionAndRefusesTheFortieth) {
 }
 
 TEST(ShiftCells, OtherLettersChangeNothing) {
-  std::mt19937 rng(12);
-  Shifter s{RandomCanvas(rng)};
+  Shifter s = RandomShifter(12);
   const Canvas before = s.canvas;
   for (char direction : {'u', 'X', '+', '\0'}) EXPECT_FALSE(s.shift(direction));
   EXPECT_TRUE(s.canvas == before);
@@ -103,8 +101,7 @@ TEST(ShiftCells, ThirtyNineEachWayRestoresTheIcon) {
 }
 
 TEST(ShiftCells, TwentyTwoLeftShiftsPutColumnZeroAtTheFarEndOfTheRing) {
-  std::mt19937 rng(22);
-  Shifter s{RandomCanvas(rng)};
+  Shifter s = RandomShifter(22);
   const Canvas before = s.canvas;
   EXPECT_EQ(s.shift('L', 22), 22);
   for (int y = -21; y <= 60; ++y) {
@@ -123,8 +120,7 @@ TEST(ShiftCells, TwentyTwoLeftShiftsPutColumnZeroAtTheFarEndOfTheRing) {
 }
 
 TEST(ShiftCells, OneRightShiftWrapsColumnSixtyToTheLeftEdge) {
-  std::mt19937 rng(1);
-  Shifter s{RandomCanvas(rng)};
+  Shifter s = RandomShifter(1);
   const Canvas before = s.canvas;
   ASSERT_TRUE(s.shift('R'));
   for (int y = -21; y <= 60; ++y) {
@@ -139,8 +135,7 @@ TEST(ShiftCells, OneRightShiftWrapsColumnSixtyToTheLeftEdge) {
 }
 
 TEST(ShiftCells, VerticalShiftsRunOnIntoTheNeighbouringColumn) {
-  std::mt19937 rng(23);
-  Shifter s{RandomCanvas(rng)};
+  Shifter s = RandomShifter(23);
   const Canvas before = s.canvas;
   EXPECT_EQ(s.shift('D', 23), 23);
   for (int x = -21; x <= 60; ++x) {

@@ -24,8 +24,7 @@ TEST(DrawButtonEdge, DrawsBothEdgesWithTheCornersOfTheRightColour) {
   };
   for (const Case c : {Case{1, 15, 0}, Case{0, 0, 15}, Case{2, 0, 15}, Case{-1, 0, 15}}) {
     SCOPED_TRACE("style " + std::to_string(c.style));
-    Canvas canvas;
-    canvas.fill(7);
+    Canvas canvas = Filled(7);
     DrawButtonEdge(canvas, c.style);
     EXPECT_EQ(canvas.at(0, 0), c.first);
     EXPECT_EQ(canvas.at(39, 0), c.first);
@@ -53,8 +52,7 @@ TEST(CastShadow, ShadowColourDependsOnTheBackColour) {
   };
   for (const Case c : {Case{0, 8}, Case{7, 0}, Case{8, 0}, Case{15, 0}}) {
     SCOPED_TRACE("back " + std::to_string(c.back));
-    Canvas canvas;
-    canvas.fill(static_cast<std::int16_t>(c.back));
+    Canvas canvas = Filled(static_cast<std::int16_t>(c.back));
     canvas.at(10, 10) = 4;
     CastShadow(canvas, 1, c.back);
     EXPECT_EQ(canvas.at(11, 11), c.shadow);
@@ -66,8 +64,7 @@ TEST(CastShadow, ShadowColourDependsOnTheBackColour) {
 }
 
 TEST(CastShadow, FallsOnlyOnBackgroundAtTheGivenDistance) {
-  Canvas canvas;
-  canvas.fill(7);
+  Canvas canvas = Filled(7);
   // (5,5) casts onto the painted (7,7), which casts onto (9,9).
   canvas.at(5, 5) = 2;
   canvas.at(7, 7) = 2;
@@ -112,8 +109,7 @@ TEST(StepColours, StepsEveryColourAndSkipsTheBackColour) {
   for (const Case& c : cases) {
     for (const char sign : {'+', '-'}) {
       SCOPED_TRACE("back " + std::to_string(c.back) + " sign " + sign);
-      Canvas canvas;
-      canvas.fill(3);
+      Canvas canvas = Filled(3);
       // Every colour in each row of the icon, and a margin cell of each colour.
       for (int y = 0; y <= kIconLast; ++y)
         for (int x = 0; x <= kIconLast; ++x) canvas.at(x, y) = static_cast<std::int16_t>((x + y) % 16);
@@ -143,8 +139,7 @@ TEST(InvertCells, MapsEachColourToItsOpposite) {
   const std::array<int, 16> opposite = {15, 9, 10, 11, 12, 13, 14, 8, 7, 1, 2, 3, 4, 5, 6, 0};
   for (const int back : {0, 7, 12}) {
     SCOPED_TRACE("back " + std::to_string(back));
-    Canvas canvas;
-    canvas.fill(5);
+    Canvas canvas = Filled(5);
     for (int y = 0; y <= kIconLast; ++y)
       for (int x = 0; x <= kIconLast; ++x) canvas.at(x, y) = static_cast<std::int16_t>((x * 3 + y) % 16);
     const Canvas before = canvas;
@@ -160,8 +155,7 @@ TEST(InvertCells, MapsEachColourToItsOpposite) {
 }
 
 TEST(InvertCells, ACellTurnedIntoTheBackColourStaysBackground) {
-  Canvas canvas;
-  canvas.fill(8);
+  Canvas canvas = Filled(8);
   canvas.at(3, 3) = 7;
   canvas.at(4, 4) = 15;
   InvertCells(canvas, 8);
@@ -192,8 +186,7 @@ TEST(InvertCells, TwiceRestoresAnIconWhoseColoursNeverMeetTheBackColour) {
 
 TEST(FlipAndRotate, MoveTheCornersTheRightWay) {
   // Corners 1..4 clockwise from top left, and a cell beside the top-left one.
-  Canvas canvas;
-  canvas.fill(7);
+  Canvas canvas = Filled(7);
   canvas.at(0, 0) = 1;
   canvas.at(39, 0) = 2;
   canvas.at(39, 39) = 3;
@@ -278,8 +271,7 @@ TEST(FlipAndRotate, ContentKeptInTheMarginComesBackUnflipped) {
 }
 
 TEST(FlipCells, KeepsOnlyTheLowByteOfEachCell) {
-  Canvas canvas;
-  canvas.fill(7);
+  Canvas canvas = Filled(7);
   canvas.at(0, 0) = 0x0123;
   canvas.at(1, 0) = -1;
   canvas.at(2, 0) = 15;

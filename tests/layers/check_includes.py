@@ -123,7 +123,7 @@ def main(argv):
         print(f"{len(checker.unheld)} files held only by another build's targets, not checked: "
               f"{' '.join(checker.unheld)}")
     if checker.problems:
-        print(f"{len(checker.problems)} includes break the levels")
+        print(f"{len(checker.problems)} problems: the includes must follow the target links")
         return 1
     print(f"every include names its folder and goes downwards ({checked - len(checker.unheld)} files)")
     return 0
