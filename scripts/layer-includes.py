@@ -1,24 +1,24 @@
 #!/usr/bin/env python3
-"""Writes every #include of a header of ours with the header's layer in front.
+"""Writes every #include of a header of ours by its folder's name.
 
     scripts/layer-includes.py [FILE...]
 
-The spelling follows from where the header lies, one include root per layer
-(as the CMake files set them): base/codepage/codepage.h is
-"codepage/codepage.h", toolkit/platform/platform.h is "platform/platform.h",
-editor/iconfile/icon_codec.h is "iconfile/icon_codec.h", and every other
-header is named by its path from the top ("toolkit/primitives.h",
-"tests/support/headless_fixture.h"). A bare name ("primitives.h") is rewritten
-when one header of ours has that name; runs of quoted includes are kept
-sorted. Without FILE arguments, every C and C++ file git tracks.
+The spelling follows from where the header lies: under src/ by its path from
+there ("iconfile/icon_codec.h" is src/iconfile/icon_codec.h,
+"platform/headless/headless_backend.h" is src/platform/headless/), and every
+other header by its path from the top ("tests/support/headless_fixture.h").
+A bare name ("primitives.h") is rewritten when one header of ours has that
+name; runs of quoted includes are kept sorted. Without FILE arguments, every
+C and C++ file git tracks. Which includes a file may have at all is the
+include test's (tests/layers/check_includes.py), from the target links.
 """
 import re
 import subprocess
 import sys
 from pathlib import Path
 
-# Folders whose contents are included from their parent: (folder, spelling).
-ROOTS = [("src/", "")]
+# The one folder whose headers are named from inside it.
+SOURCE_ROOT = "src/"
 # Headers that are not ours to include: the stand-in libraries that the
 # generated programs are compiled against.
 SKIP = "tests/editor/standins/"
@@ -27,10 +27,7 @@ INCLUDE = re.compile(r'^(\s*#\s*include\s+)"([^"]+)"(.*)$')
 
 
 def spelling(path):
-    for folder, prefix in ROOTS:
-        if path.startswith(folder):
-            return prefix + path[len(folder):]
-    return path
+    return path.removeprefix(SOURCE_ROOT)
 
 
 def tracked(patterns):

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 
 #include "editor/canvas.h"
+#include "tests/editor/canvas_samples.h"
 
 namespace tesserak::testing {
 
@@ -146,5 +147,9 @@ inline editor::Canvas RandomIcon(unsigned seed, std::int16_t back, int lastX, in
   canvas.at(lastX, lastY) = static_cast<std::int16_t>((back + 1) % 16);
   return canvas;
 }
+
+using editor::Filled;
+
+inline constexpr const char* kLanguages[] = {"QB", "TP7", "TC3"};
 
 }  // namespace tesserak::testing
