@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the scripted editor session (tests/tools/editor_session.cpp) on the
+# Runs the scripted editor session (tools/editor_session.cpp) on the
 # headless backend: it paints the application icons in the real editor and
 # saves them into data/icons/ (application and file type icons), and pictures the editor's screen for the README
 # (docs/screenshots/editor.png) and at start-up (docs/screenshots/startup.png). Then tes2png draws the README's icon picture

@@ -12,10 +12,10 @@
 #      runs (startup_probe), and where the time goes inside the process
 #      (editor_bench startup); peak memory of tesserak after 1 and 2
 #   6. ico2tes and tes2png against icotool -x and convert (bench/converter/run.sh)
-# Usage: bench/editor/run.sh [BUILD_DIR]   (default build/release, built if needed)
+# Usage: bench/editor/run.sh [BUILD_DIR]   (default build/bench-window, built if needed)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/release}
+build=${1:-$root/build/bench-window}
 "$root/scripts/deps.sh" bench
 targets=(tesserak editor_bench startup_probe sdl_floor ico2tes tes2png)
 if [[ ! -x "$build/bin/tesserak" || ! -x "$build/bench/editor/editor_bench" || ! -x "$build/bench/editor/startup_probe" ||

@@ -28,11 +28,11 @@
 # ratios of tesserak to the floor and to the better peer), the spread of the
 # runs, the goals with pass or fail, and where tesserak's system calls go.
 # The raw figures and strace summaries stay in BUILD_DIR/bench/peers/last-run.
-# Usage: bench/peers/run.sh [BUILD_DIR]   (default build/release, built if needed)
+# Usage: bench/peers/run.sh [BUILD_DIR]   (default build/bench-window, built if needed)
 #   RUNS=N   measured runs per program (default 3)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/release}
+build=${1:-$root/build/bench-window}
 runs=${RUNS:-3}
 "$root/scripts/deps.sh" bench
 targets=(tesserak editor_bench startup_probe sdl_input_floor ico2tes tes2png)

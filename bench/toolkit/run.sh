@@ -7,10 +7,10 @@
 #   4. CPU and memory of one present at 2x; peak RSS of the demo
 #   5. CPU of one present in full screen, sharp scaled: on this display
 #      (1600 x 1200 from 3x) and on a 1366 x 768 one (1024 x 768 from 2x)
-# Usage: bench/toolkit/run.sh [BUILD_DIR]   (default build/release, built if needed)
+# Usage: bench/toolkit/run.sh [BUILD_DIR]   (default build/bench-window, built if needed)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/release}
+build=${1:-$root/build/bench-window}
 "$root/scripts/deps.sh" bench
 if [[ ! -x "$build/tools/toolkit_demo" || ! -x "$build/bench/toolkit/toolkit_bench" ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERAK_TESTS=OFF >/dev/null

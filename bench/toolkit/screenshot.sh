@@ -4,7 +4,7 @@
 # Usage: bench/toolkit/screenshot.sh [BUILD_DIR] [OUTPUT]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/release}
+build=${1:-$root/build/bench-window}
 out=${2:-$root/docs/screenshots/toolkit-demo.png}
 "$root/scripts/deps.sh" bench
 if [[ ! -x "$build/tools/toolkit_demo" ]]; then
