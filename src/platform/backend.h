@@ -70,16 +70,6 @@ class Backend {
   // signal's own action, or the display library ending the process.
   void setTerminateHandler(TerminateHandler handler) { terminate_ = std::move(handler); }
 
-  // What the graphics library's start-up asks of the display: which one it
-  // detects, and whether it takes the built-in driver and a built-in stroked
-  // font. A window shows a VGA that takes them all.
-  virtual void detect(std::int16_t& driver, std::int16_t& mode) {
-    driver = display::kVga;
-    mode = display::kVgaHi;
-  }
-  virtual bool takesDriver() { return true; }
-  virtual bool takesFont(Font) { return true; }
-
   // Opens the display. On failure returns false with a readable reason.
   virtual bool open(std::string& error) = 0;
   virtual void close() = 0;
