@@ -180,7 +180,8 @@ bool WebBackend::open(std::string& error) {
   gOpen = this;
   events_.clear();
   buttons_ = 0;
-  pointerInCanvas_ = pointerDrawn_ = false;
+  pointerInCanvas_ = false;
+  painter_.forgetPointer();
   shownScreen_ = nullptr;
   relayout();
   return true;
