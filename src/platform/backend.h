@@ -50,6 +50,23 @@ struct Frame {
   bool coloursChanged;  // every pixel needs converting again
 };
 
+// What a backend shows, as of its last present: kept so that a picture
+// resized or uncovered can be painted again.
+struct ShownFrame {
+  const Framebuffer* screen = nullptr;
+  const ColourDac* dac = nullptr;
+  bool pointerVisible = false;
+  int pointerX = 0, pointerY = 0;
+
+  void take(const Frame& frame) {
+    screen = &frame.screen;
+    dac = &frame.dac;
+    pointerVisible = frame.pointerVisible;
+    pointerX = frame.pointerX;
+    pointerY = frame.pointerY;
+  }
+};
+
 // A request to end the program at once that comes from outside its input: a
 // termination signal (SIGTERM, SIGHUP, SIGINT), or the display gone.
 struct TerminateRequest {

@@ -64,6 +64,12 @@ void Scribble(Framebuffer& screen, const Rect& r, std::mt19937& random) {
 
 constexpr Rect kWholeScreen{0, 0, kScreenWidth - 1, kScreenHeight - 1};
 
+Framebuffer RandomScreen(std::mt19937& random) {
+  Framebuffer screen;
+  Scribble(screen, kWholeScreen, random);
+  return screen;
+}
+
 struct Case {
   std::string name;
   int width, height, bytesPerPixel;
@@ -84,31 +90,33 @@ std::vector<Case> Cases() {
   };
 }
 
+// A painter for the case's layout and pixels, and its buffer with the whole
+// screen painted.
+struct Painted {
+  ScreenPainter painter;
+  Buffer buffer;
+  Painted(const Case& c, const Framebuffer& screen) : buffer(c.width, c.height, c.bytesPerPixel) {
+    painter.setLayout(c.layout);
+    painter.setColours(Colours(c.bytesPerPixel));
+    painter.paint(screen, kWholeScreen, buffer.host());
+  }
+};
+
 TEST(ScreenPainter, ADamagedRectanglePaintedGivesTheFullPaintsPixels) {
   // Each shows in every layout; the second and third cross the cut edges.
   const Rect damages[] = {{5, 47, 5, 47}, {100, 30, 163, 61}, {600, 430, 639, 479}, {0, 100, 639, 103}};
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     std::mt19937 random(7);
-    Framebuffer screen;
-    Scribble(screen, kWholeScreen, random);
-    ScreenPainter painter;
-    painter.setLayout(c.layout);
-    painter.setColours(Colours(c.bytesPerPixel));
-    Buffer shown(c.width, c.height, c.bytesPerPixel);
-    painter.paint(screen, kWholeScreen, shown.host());
+    Framebuffer screen = RandomScreen(random);
+    Painted shown(c, screen);
     for (const Rect& damage : damages) {
       Scribble(screen, damage, random);
-      const Rect changed = painter.paint(screen, damage, shown.host());
-      EXPECT_FALSE(changed.empty());
-      Buffer fresh(c.width, c.height, c.bytesPerPixel);
-      ScreenPainter other;
-      other.setLayout(c.layout);
-      other.setColours(Colours(c.bytesPerPixel));
-      other.paint(screen, kWholeScreen, fresh.host());
-      EXPECT_TRUE(shown.bytes == fresh.bytes) << "after painting " << damage.x1 << "," << damage.y1;
+      EXPECT_FALSE(shown.painter.paint(screen, damage, shown.buffer.host()).empty());
+      const Painted fresh(c, screen);
+      EXPECT_TRUE(shown.buffer.bytes == fresh.buffer.bytes) << "after painting " << damage.x1 << "," << damage.y1;
     }
-    EXPECT_TRUE(shown.paddingUntouched());
+    EXPECT_TRUE(shown.buffer.paddingUntouched());
     if (c.layout.sharp) continue;
     // Whole scales: each buffer pixel shows the screen pixel under it.
     const std::array<std::uint32_t, 16> colours = Colours(c.bytesPerPixel);
@@ -118,7 +126,7 @@ TEST(ScreenPainter, ADamagedRectanglePaintedGivesTheFullPaintsPixels) {
         const bool inside = px >= 0 && py >= 0 && px < c.layout.width && py < c.layout.height;
         const std::uint32_t untouched = kUntouched * 0x01010101u & PixelMask(c.bytesPerPixel);
         const std::uint32_t want = inside ? colours[screen.at(px / c.layout.scale, py / c.layout.scale)] : untouched;
-        ASSERT_EQ(shown.at(x, y), want) << x << "," << y;
+        ASSERT_EQ(shown.buffer.at(x, y), want) << x << "," << y;
       }
     }
   }
@@ -143,13 +151,10 @@ TEST(ScreenPainter, ThePointerIsDrawnOverThePictureAndTakenOffByPaintingItsArea)
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     std::mt19937 random(3);
-    Framebuffer screen;
-    Scribble(screen, kWholeScreen, random);
-    ScreenPainter painter;
-    painter.setLayout(c.layout);
-    painter.setColours(Colours(c.bytesPerPixel));
-    Buffer buffer(c.width, c.height, c.bytesPerPixel);
-    painter.paint(screen, kWholeScreen, buffer.host());
+    Framebuffer screen = RandomScreen(random);
+    Painted shown(c, screen);
+    ScreenPainter& painter = shown.painter;
+    Buffer& buffer = shown.buffer;
     const std::vector<std::uint8_t> picture = buffer.bytes;
     for (const auto& [x, y] : {std::pair{200, 100}, std::pair{635, 475}}) {
       const Rect changed = painter.paintPointer(x, y, buffer.host());

@@ -110,10 +110,7 @@ class SdlBackend : public Backend {
 
   // What the window shows: the screen and colours of the last present, and
   // its pointer, so that a resized or exposed window can be drawn again.
-  const Framebuffer* shownScreen_ = nullptr;
-  const ColourDac* shownDac_ = nullptr;
-  bool shownPointer_ = false;
-  int shownPointerX_ = 0, shownPointerY_ = 0;
+  ShownFrame shown_;
   // Whether the real pointer is over the window.
   bool pointerInWindow_ = false;
   int reportedX_ = 0, reportedY_ = 0;  // the last position handed to the mouse driver

@@ -190,7 +190,7 @@ bool SdlBackend::pumpEvents(InputSink& sink) {
   } else {
     // The drawn pointer goes with the real one: gone while it is outside the
     // window, back where it enters. The program's pointer is not changed.
-    if (pointerInWindow_ != wasInWindow) redrawPointer(shownPointer_ && pointerInWindow_, reportedX_, reportedY_);
+    if (pointerInWindow_ != wasInWindow) redrawPointer(shown_.pointerVisible && pointerInWindow_, reportedX_, reportedY_);
     if (exposed && surface_) SDL_UpdateWindowSurface(window_);
   }
   return delivered;

@@ -130,8 +130,7 @@ bool SdlBackend::open(std::string& error) {
   buttons_ = 0;
   pointerInWindow_ = false;
   painter_.forgetPointer();
-  shownScreen_ = nullptr;
-  shownDac_ = nullptr;
+  shown_ = {};
   // The layout is known before the first pump maps a position: SDL reports a
   // pointer resting over the new window there. Nothing is drawn yet: the
   // first present fills the new framebuffer once.
@@ -147,8 +146,7 @@ void SdlBackend::close() {
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
   surface_ = nullptr;
-  shownScreen_ = nullptr;
-  shownDac_ = nullptr;
+  shown_ = {};
   if (videoStarted_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // The last user of SDL also ends its helpers (the D-Bus connection).
@@ -228,7 +226,7 @@ void SdlBackend::relayout() {
   surface_ = SDL_GetWindowSurface(window_);
   if (!surface_) return;
   painter_.setLayout(chooseLayout());
-  if (shownDac_) loadPalette(*shownDac_);
+  if (shown_.dac) loadPalette(*shown_.dac);
 }
 
 void SdlBackend::loadPalette(const ColourDac& dac) {
@@ -247,7 +245,7 @@ HostBuffer SdlBackend::surfaceBuffer() const {
 }
 
 void SdlBackend::paint(const Rect& r, std::vector<Rect>& windowRects) {
-  const Rect changed = painter_.paint(*shownScreen_, r, surfaceBuffer());
+  const Rect changed = painter_.paint(*shown_.screen, r, surfaceBuffer());
   if (!changed.empty()) windowRects.push_back(changed);
 }
 
@@ -258,7 +256,7 @@ bool SdlBackend::insideWindow(int wx, int wy) const {
 }
 
 void SdlBackend::redrawPointer(bool show, int px, int py) {
-  if (!surface_ || !shownScreen_) return;
+  if (!surface_ || !shown_.screen) return;
   if (!painter_.pointerDrawn() && !show) return;
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   std::vector<Rect> windowRects;
@@ -298,13 +296,13 @@ void SdlBackend::redrawAll() {
   if (!surface_) relayout();
   if (!surface_) return;
   // Nothing shown yet: the first present draws the whole surface.
-  if (!shownScreen_) return;
+  if (!shown_.screen) return;
   needsFullRedraw_ = false;
   painter_.forgetPointer();
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   fillBorder();
-  painter_.paint(*shownScreen_, Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1}, surfaceBuffer());
-  if (shownPointer_ && pointerInWindow_) painter_.paintPointer(shownPointerX_, shownPointerY_, surfaceBuffer());
+  painter_.paint(*shown_.screen, Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1}, surfaceBuffer());
+  if (shown_.pointerVisible && pointerInWindow_) painter_.paintPointer(shown_.pointerX, shown_.pointerY, surfaceBuffer());
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   SDL_UpdateWindowSurface(window_);
 }
@@ -312,13 +310,9 @@ void SdlBackend::redrawAll() {
 void SdlBackend::present(const Frame& frame) {
   if (!window_) return;
   lastPresentAt_ = now();
-  const bool hadPointer = shownScreen_ && painter_.pointerDrawn();
+  const bool hadPointer = shown_.screen && painter_.pointerDrawn();
   const Rect oldPointer = painter_.drawnPointerArea();
-  shownScreen_ = &frame.screen;
-  shownDac_ = &frame.dac;
-  shownPointer_ = frame.pointerVisible;
-  shownPointerX_ = frame.pointerX;
-  shownPointerY_ = frame.pointerY;
+  shown_.take(frame);
   if (frame.coloursChanged) loadPalette(frame.dac);
   if (!surface_ || needsFullRedraw_ || frame.coloursChanged) {
     redrawAll();

@@ -182,7 +182,7 @@ bool WebBackend::open(std::string& error) {
   buttons_ = 0;
   pointerInCanvas_ = false;
   painter_.forgetPointer();
-  shownScreen_ = nullptr;
+  shown_ = {};
   relayout();
   return true;
 }
@@ -192,7 +192,7 @@ void WebBackend::close() {
   tk_close();
   open_ = false;
   gOpen = nullptr;
-  shownScreen_ = nullptr;
+  shown_ = {};
 }
 
 Nanos WebBackend::now() { return static_cast<Nanos>(emscripten_get_now() * 1e6); }

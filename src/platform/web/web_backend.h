@@ -86,10 +86,7 @@ class WebBackend : public Backend {
   ScreenPainter painter_;   // in canvas pixels
   bool needsFullRedraw_ = true;
 
-  const Framebuffer* shownScreen_ = nullptr;
-  const ColourDac* shownDac_ = nullptr;
-  bool shownPointer_ = false;
-  int shownPointerX_ = 0, shownPointerY_ = 0;
+  ShownFrame shown_;
   bool pointerInCanvas_ = false;
   int reportedX_ = 0, reportedY_ = 0;
 };

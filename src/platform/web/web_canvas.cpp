@@ -89,7 +89,7 @@ HostBuffer WebBackend::canvasBuffer() {
   return {reinterpret_cast<std::uint8_t*>(pixels_.data()), canvasWidth_ * 4, canvasWidth_, canvasHeight_, 4};
 }
 
-Rect WebBackend::convert(const Rect& r) { return painter_.paint(*shownScreen_, r, canvasBuffer()); }
+Rect WebBackend::convert(const Rect& r) { return painter_.paint(*shown_.screen, r, canvasBuffer()); }
 
 void WebBackend::show(const Rect& r) {
   if (r.empty()) return;
@@ -98,24 +98,20 @@ void WebBackend::show(const Rect& r) {
 
 void WebBackend::redrawAll() {
   // Nothing shown yet: the first present draws the whole canvas.
-  if (!shownScreen_) return;
+  if (!shown_.screen) return;
   needsFullRedraw_ = false;
   painter_.forgetPointer();
-  loadPalette(*shownDac_);
+  loadPalette(*shown_.dac);
   convert(Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1});
-  if (shownPointer_ && pointerInCanvas_) painter_.paintPointer(shownPointerX_, shownPointerY_, canvasBuffer());
+  if (shown_.pointerVisible && pointerInCanvas_) painter_.paintPointer(shown_.pointerX, shown_.pointerY, canvasBuffer());
   show(Rect{0, 0, canvasWidth_ - 1, canvasHeight_ - 1});
 }
 
 void WebBackend::present(const Frame& frame) {
   if (!open_) return;
-  const bool hadPointer = shownScreen_ && painter_.pointerDrawn();
+  const bool hadPointer = shown_.screen && painter_.pointerDrawn();
   const Rect oldPointer = painter_.drawnPointerArea();
-  shownScreen_ = &frame.screen;
-  shownDac_ = &frame.dac;
-  shownPointer_ = frame.pointerVisible;
-  shownPointerX_ = frame.pointerX;
-  shownPointerY_ = frame.pointerY;
+  shown_.take(frame);
   if (frame.coloursChanged) needsFullRedraw_ = true;
   if (needsFullRedraw_) {
     redrawAll();
@@ -138,12 +134,12 @@ void WebBackend::present(const Frame& frame) {
 }
 
 void WebBackend::followRealPointer() {
-  if (!shownScreen_) return;
+  if (!shown_.screen) return;
   // The drawn pointer goes with the real one; the program's is not changed.
   Rect changed;
   if (painter_.pointerDrawn()) changed = convert(painter_.drawnPointerArea());
   painter_.forgetPointer();
-  if (shownPointer_ && pointerInCanvas_) changed = Union(changed, painter_.paintPointer(reportedX_, reportedY_, canvasBuffer()));
+  if (shown_.pointerVisible && pointerInCanvas_) changed = Union(changed, painter_.paintPointer(reportedX_, reportedY_, canvasBuffer()));
   show(changed);
 }
 
