@@ -20,6 +20,7 @@
 
 #include "cli/console.h"
 #include "cli/inputs.h"
+#include "fileio/reading.h"
 #include "pngimage/pngimage.h"
 #include "tes2png/tes2png.h"
 #include "tests/fuzz/fuzz_input.h"
