@@ -1,31 +1,26 @@
 #include "fileio/write_steps.h"
 
 #include <limits.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 namespace tesserak::fileio::steps {
 namespace {
-
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr std::size_t kSignalCount = std::size(kCleanupSignals);
 
 // What the signal handler sees: each temporary file's path in a fixed
 // buffer, and whether it still has to be removed.
 char gTempPaths[kTempSlots][PATH_MAX];
 volatile std::sig_atomic_t gTempExists[kTempSlots] = {};
 volatile std::sig_atomic_t gInterrupted = 0;
-struct sigaction gPrevious[kSignalCount];
 
-void RemoveTempsAndResignal(int signal) {
-  const int savedErrno = errno;
+// Leaves the signal to whoever comes after: the program ends by it unless
+// something acts on it.
+bool RemoveTemps(int) {
   for (std::size_t slot = 0; slot < kTempSlots; ++slot) {
     if (gTempExists[slot] != 0) {
       ::unlink(gTempPaths[slot]);
@@ -33,41 +28,16 @@ void RemoveTempsAndResignal(int signal) {
     }
   }
   gInterrupted = 1;
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (kCleanupSignals[i] == signal) ::sigaction(signal, &gPrevious[i], nullptr);
-  }
-  ::raise(signal);
-  errno = savedErrno;
-}
-
-sigset_t CleanupSignalSet() {
-  sigset_t set;
-  ::sigemptyset(&set);
-  for (const int signal : kCleanupSignals) ::sigaddset(&set, signal);
-  return set;
+  return false;
 }
 
 }  // namespace
 
-HeldSignals::HeldSignals() {
-  const sigset_t set = CleanupSignalSet();
-  ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
-}
-
-HeldSignals::~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-
 TempFileGuard::TempFileGuard() {
-  static_assert(std::size(decltype(installed_){}) == kSignalCount);
   const HeldSignals held;
   for (auto& exists : gTempExists) exists = 0;
   gInterrupted = 0;
-  struct sigaction action {};
-  action.sa_handler = RemoveTempsAndResignal;
-  action.sa_mask = CleanupSignalSet();
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    installed_[i] = ::sigaction(kCleanupSignals[i], nullptr, &gPrevious[i]) == 0 &&
-                    gPrevious[i].sa_handler != SIG_IGN && ::sigaction(kCleanupSignals[i], &action, nullptr) == 0;
-  }
+  listening_.emplace(endsignals::Turn::kCleanUp, RemoveTemps);
 }
 
 bool TempFileGuard::fits(const std::filesystem::path& temp) { return temp.native().size() < PATH_MAX; }
@@ -81,13 +51,10 @@ void TempFileGuard::gone(std::size_t slot) { gTempExists[slot] = 0; }
 
 bool TempFileGuard::interrupted() const { return gInterrupted != 0; }
 
-// With signals held, a waiting signal goes straight to the old handlers.
+// With signals held, a waiting signal goes straight to the handling after ours.
 void TempFileGuard::restore() {
   const HeldSignals held;
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (installed_[i]) ::sigaction(kCleanupSignals[i], &gPrevious[i], nullptr);
-    installed_[i] = false;
-  }
+  listening_.reset();
 }
 
 bool WriteAll(FileOps& ops, int fd, std::span<const std::uint8_t> data) {

@@ -6,8 +6,10 @@
 #include <csignal>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <span>
 
+#include "endsignals/end_signals.h"
 #include "fileio/safe_writer.h"
 
 namespace tesserak::fileio::steps {
@@ -17,20 +19,12 @@ namespace tesserak::fileio::steps {
 inline constexpr std::size_t kTempSlots = kBatchFiles;
 
 // Holds SIGINT, SIGTERM and SIGHUP back for its lifetime.
-class HeldSignals {
- public:
-  HeldSignals();
-  ~HeldSignals();
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
+using HeldSignals = endsignals::Held;
 
- private:
-  sigset_t previous_;
-};
-
-// The cleanup handler on the signals that are not ignored, for as long as
-// temporary files exist: it removes every one, gives the signal back to the
-// handling it had and raises it again.
+// For as long as temporary files exist, the end signals' first clean-up: it
+// removes every one, and the signal goes on to what comes after (see
+// end_signals.h): a signal ignored stays ignored, and a write it interrupts
+// fails.
 class TempFileGuard {
  public:
   TempFileGuard();
@@ -45,11 +39,11 @@ class TempFileGuard {
   // It is gone: renamed or removed (signals held).
   static void gone(std::size_t slot);
   bool interrupted() const;
-  // The handlers as they were.
+  // No longer told of the signals.
   void restore();
 
  private:
-  bool installed_[3] = {};
+  std::optional<endsignals::Listening> listening_;
 };
 
 // Writes all of data at the file's position; false with errno set.

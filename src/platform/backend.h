@@ -50,6 +50,23 @@ struct Frame {
   bool coloursChanged;  // every pixel needs converting again
 };
 
+// What a backend shows, as of its last present: kept so that a picture
+// resized or uncovered can be painted again.
+struct ShownFrame {
+  const Framebuffer* screen = nullptr;
+  const ColourDac* dac = nullptr;
+  bool pointerVisible = false;
+  int pointerX = 0, pointerY = 0;
+
+  void take(const Frame& frame) {
+    screen = &frame.screen;
+    dac = &frame.dac;
+    pointerVisible = frame.pointerVisible;
+    pointerX = frame.pointerX;
+    pointerY = frame.pointerY;
+  }
+};
+
 // A request to end the program at once that comes from outside its input: a
 // termination signal (SIGTERM, SIGHUP, SIGINT), or the display gone.
 struct TerminateRequest {
@@ -69,16 +86,6 @@ class Backend {
   // handler that returns leaves the request to the backend's default: the
   // signal's own action, or the display library ending the process.
   void setTerminateHandler(TerminateHandler handler) { terminate_ = std::move(handler); }
-
-  // What the graphics library's start-up asks of the display: which one it
-  // detects, and whether it takes the built-in driver and a built-in stroked
-  // font. A window shows a VGA that takes them all.
-  virtual void detect(std::int16_t& driver, std::int16_t& mode) {
-    driver = display::kVga;
-    mode = display::kVgaHi;
-  }
-  virtual bool takesDriver() { return true; }
-  virtual bool takesFont(Font) { return true; }
 
   // Opens the display. On failure returns false with a readable reason.
   virtual bool open(std::string& error) = 0;

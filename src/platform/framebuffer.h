@@ -1,6 +1,7 @@
 // The 640 x 480 screen of colour numbers, with the damage since the last present.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -17,6 +18,13 @@ struct Rect {
   int width() const { return x2 - x1 + 1; }
   int height() const { return y2 - y1 + 1; }
 };
+
+// The smallest rectangle that holds both; either may be empty.
+inline Rect Union(const Rect& a, const Rect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
+}
 
 class Framebuffer {
  public:

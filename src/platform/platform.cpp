@@ -13,8 +13,8 @@ constexpr std::array<std::uint8_t, 8> kSolid = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x
 
 }  // namespace
 
-Platform::Platform(std::unique_ptr<Backend> backend)
-    : backend_(std::move(backend)), pacer_(*backend_, screen_, dac_, keys_, mouse_) {
+Platform::Platform(std::unique_ptr<Backend> backend, Options options)
+    : backend_(std::move(backend)), options_(options), pacer_(*backend_, screen_, dac_, keys_, mouse_) {
   fillPattern_ = kSolid;
   backend_->setTerminateHandler([this](const TerminateRequest& request) {
     if (onTerminate) onTerminate(request);
@@ -27,10 +27,13 @@ Platform::~Platform() {
 
 // --- Graphics library ---
 
-void Platform::detectDisplay(std::int16_t& driver, std::int16_t& mode) { backend_->detect(driver, mode); }
+void Platform::detectDisplay(std::int16_t& driver, std::int16_t& mode) {
+  driver = options_.detectedDriver;
+  mode = options_.detectedMode;
+}
 
 std::int16_t Platform::registerDriver() {
-  if (!backend_->takesDriver()) {
+  if (options_.refuseDriver) {
     lastError_ = graphics_error::kInvalidDriver;
     lastErrorDetail_ = "the built-in display driver was refused";
     return lastError_;
@@ -40,7 +43,9 @@ std::int16_t Platform::registerDriver() {
 }
 
 std::int16_t Platform::registerFont(Font font) {
-  const bool fail = (font != Font::kSmall && font != Font::kGothic) || !backend_->takesFont(font);
+  const bool refused = (font == Font::kSmall && options_.refuseSmallFont) ||
+                       (font == Font::kGothic && options_.refuseGothicFont);
+  const bool fail = (font != Font::kSmall && font != Font::kGothic) || refused;
   if (fail) {
     lastError_ = graphics_error::kInvalidFont;
     lastErrorDetail_ = font == Font::kSmall    ? "the built-in small stroked font was refused"

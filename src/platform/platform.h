@@ -34,7 +34,20 @@ inline constexpr std::int16_t kInvalidFont = -13;
 
 class Platform {
  public:
-  explicit Platform(std::unique_ptr<Backend> backend);
+  // The emulated PC as the graphics library's start-up finds it: which display
+  // it detects, and whether it takes the built-in driver and each built-in
+  // stroked font. By default a VGA that takes them all; tests change them to
+  // reach start-up's failures.
+  struct Options {
+    std::int16_t detectedDriver = display::kVga;
+    std::int16_t detectedMode = display::kVgaHi;
+    bool refuseDriver = false;
+    bool refuseSmallFont = false;
+    bool refuseGothicFont = false;
+  };
+
+  explicit Platform(std::unique_ptr<Backend> backend) : Platform(std::move(backend), Options{}) {}
+  Platform(std::unique_ptr<Backend> backend, Options options);
   ~Platform();
   Platform(const Platform&) = delete;
   Platform& operator=(const Platform&) = delete;
@@ -111,6 +124,7 @@ class Platform {
   void drawTextStroked(int x, int y, std::string_view text);
 
   std::unique_ptr<Backend> backend_;
+  Options options_;
   Framebuffer screen_;
   ColourDac dac_;
   KeyQueue keys_;

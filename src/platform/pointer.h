@@ -2,8 +2,11 @@
 // spot at the top-left pixel.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string_view>
+
+#include "platform/framebuffer.h"
 
 namespace tesserak::platform {
 
@@ -30,5 +33,10 @@ inline constexpr std::array<std::string_view, kPointerHeight> kPointerShape = {
     "......XooX.",  //
     "......XXX..",  //
 };
+
+// The screen pixels the pointer covers with its hot spot on (x, y).
+inline Rect PointerArea(int x, int y) {
+  return Rect{x, y, std::min(x + kPointerWidth - 1, kScreenWidth - 1), std::min(y + kPointerHeight - 1, kScreenHeight - 1)};
+}
 
 }  // namespace tesserak::platform

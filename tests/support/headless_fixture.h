@@ -15,10 +15,10 @@ namespace tesserak::testing {
 
 class HeadlessPlatform {
  public:
-  explicit HeadlessPlatform(platform::HeadlessBackend::Options options = {}) {
+  explicit HeadlessPlatform(platform::HeadlessBackend::Options options = {}, platform::Platform::Options pc = {}) {
     auto backend = std::make_unique<platform::HeadlessBackend>(std::move(options));
     backend_ = backend.get();
-    platform_ = std::make_unique<platform::Platform>(std::move(backend));
+    platform_ = std::make_unique<platform::Platform>(std::move(backend), pc);
   }
   // Registers the built-in driver and small font and enters graphics mode.
   void enterGraphics() {

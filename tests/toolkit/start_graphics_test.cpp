@@ -13,6 +13,7 @@ namespace tesserak::toolkit {
 namespace {
 
 using platform::HeadlessBackend;
+using platform::Platform;
 using testing::HeadlessPlatform;
 
 struct Outcome {
@@ -22,8 +23,8 @@ struct Outcome {
   bool inGraphics;
 };
 
-Outcome Start(HeadlessBackend::Options options) {
-  HeadlessPlatform hp(std::move(options));
+Outcome Start(Platform::Options pc) {
+  HeadlessPlatform hp({}, pc);
   std::ostringstream console;
   std::istringstream input("\nafter enter\n");
   const bool started = StartGraphics(hp.platform(), console, input);
@@ -38,10 +39,10 @@ TEST(StartGraphics, EntersVgaModeDirectlyOrInsteadOfEga) {
   };
   for (const Case& c : {Case{9, 2}, Case{3, 1}, Case{4, 0}}) {
     SCOPED_TRACE(::testing::Message() << "detected driver " << c.driver << " mode " << c.mode);
-    HeadlessBackend::Options options;
-    options.detectedDriver = c.driver;
-    options.detectedMode = c.mode;
-    const Outcome o = Start(options);
+    Platform::Options pc;
+    pc.detectedDriver = c.driver;
+    pc.detectedMode = c.mode;
+    const Outcome o = Start(pc);
     EXPECT_TRUE(o.started);
     EXPECT_TRUE(o.inGraphics);
     EXPECT_EQ(o.console, "");
@@ -50,20 +51,20 @@ TEST(StartGraphics, EntersVgaModeDirectlyOrInsteadOfEga) {
 }
 
 TEST(StartGraphics, OtherDisplaysAreUsedUnchangedAndFailToEnter) {
-  HeadlessBackend::Options options;
-  options.detectedDriver = 1;  // CGA
-  options.detectedMode = 4;
-  const Outcome o = Start(options);
+  Platform::Options pc;
+  pc.detectedDriver = 1;  // CGA
+  pc.detectedMode = 4;
+  const Outcome o = Start(pc);
   EXPECT_FALSE(o.started);
   EXPECT_FALSE(o.inGraphics);
   EXPECT_EQ(o.console.rfind("Error entering graphics mode: ", 0), 0u) << o.console;
 }
 
 TEST(StartGraphics, DriverFailureHasNoBlankAfterTheColonAndWaitsForEnter) {
-  HeadlessBackend::Options options;
-  options.refuseDriver = true;
-  options.refuseSmallFont = true;  // not reached: the driver failure stops first
-  HeadlessPlatform hp(options);
+  Platform::Options pc;
+  pc.refuseDriver = true;
+  pc.refuseSmallFont = true;  // not reached: the driver failure stops first
+  HeadlessPlatform hp({}, pc);
   std::ostringstream console;
   std::istringstream input("\nafter enter\n");
   EXPECT_FALSE(StartGraphics(hp.platform(), console, input));
@@ -85,10 +86,10 @@ TEST(StartGraphics, FontFailureHasABlankAndDoesNotWait) {
   for (const Case& c :
        {Case{true, false, "small"}, Case{false, true, "gothic"}, Case{true, true, "gothic"}}) {
     SCOPED_TRACE(::testing::Message() << "small fails " << c.small << ", gothic fails " << c.gothic);
-    HeadlessBackend::Options options;
-    options.refuseSmallFont = c.small;
-    options.refuseGothicFont = c.gothic;
-    const Outcome o = Start(options);
+    Platform::Options pc;
+    pc.refuseSmallFont = c.small;
+    pc.refuseGothicFont = c.gothic;
+    const Outcome o = Start(pc);
     EXPECT_FALSE(o.started);
     EXPECT_FALSE(o.inGraphics);
     EXPECT_EQ(o.console.rfind("Error registering font: ", 0), 0u) << o.console;

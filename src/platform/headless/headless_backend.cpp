@@ -73,10 +73,6 @@ HeadlessBackend& HeadlessBackend::stop() {
   return add([](InputSink&) { throw ScriptStop{}; });
 }
 
-bool HeadlessBackend::takesFont(Font font) {
-  return !(font == Font::kSmall && options_.refuseSmallFont) && !(font == Font::kGothic && options_.refuseGothicFont);
-}
-
 bool HeadlessBackend::open(std::string& error) {
   if (options_.failOpen) {
     error = options_.failReason;

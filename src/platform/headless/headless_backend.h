@@ -28,12 +28,6 @@ class HeadlessBackend : public Backend {
     Nanos exhaustedAfter = 60'000 * kMillisecond;  // idle virtual time after the script's end
     bool failOpen = false;
     std::string failReason = "no display";
-    // What graphics start-up finds, for its failures.
-    std::int16_t detectedDriver = display::kVga;
-    std::int16_t detectedMode = display::kVgaHi;
-    bool refuseDriver = false;
-    bool refuseSmallFont = false;
-    bool refuseGothicFont = false;
   };
 
   HeadlessBackend() : HeadlessBackend(Options{}) {}
@@ -63,12 +57,6 @@ class HeadlessBackend : public Backend {
   bool scriptDone() const { return next_ >= steps_.size(); }
 
   // --- Backend
-  void detect(std::int16_t& driver, std::int16_t& mode) override {
-    driver = options_.detectedDriver;
-    mode = options_.detectedMode;
-  }
-  bool takesDriver() override { return !options_.refuseDriver; }
-  bool takesFont(Font font) override;
   bool open(std::string& error) override;
   void close() override;
   Nanos now() override { return clock_; }

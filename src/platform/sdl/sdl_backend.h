@@ -3,14 +3,15 @@
 // (window_layout.h), centred on black, with our own arrow pointer drawn over it.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "endsignals/end_signals.h"
 #include "platform/backend.h"
-#include "platform/sharp_scaler.h"
+#include "platform/screen_painter.h"
 #include "platform/window_layout.h"
 #include "platform/sdl/x11_display.h"
 
@@ -18,24 +19,6 @@ struct SDL_Window;
 struct SDL_Surface;
 
 namespace tesserak::platform {
-
-// What one key press puts into the key queue when it gives no text input.
-struct KeyPress {
-  enum class Kind { kNone, kCode, kExtended };
-  Kind kind = Kind::kNone;
-  std::uint8_t code = 0;  // the character code, or the scan code after a 0
-  friend bool operator==(const KeyPress&, const KeyPress&) = default;
-};
-
-// Maps a key-down event (SDL key code and modifier state) to PC key codes:
-// Enter 13, Backspace 8, Tab 9, Esc 27, Ctrl+A..Ctrl+Z 1..26, and 0 plus a
-// scan code for the cursor, editing and function keys. Printable keys give
-// kNone here: their characters come through text input.
-KeyPress MapKeyDown(std::int32_t sdlKey, std::uint16_t sdlMod);
-
-// Text input (UTF-8) as code page 437 key codes; characters without a code
-// page 437 form and control characters are dropped.
-std::string MapTextInput(std::string_view utf8);
 
 // A picture for the window's icon: width x height pixels of 8-bit red, green,
 // blue and alpha, rows top first. The pixels are not copied.
@@ -71,7 +54,7 @@ class SdlBackend : public Backend {
   // As Alt+Enter: into full screen and back.
   void toggleFullScreen();
   // Where the picture lies in the window, as of the last redraw.
-  const Layout& layout() const { return layout_; }
+  const Layout& layout() const { return painter_.layout(); }
 
  private:
   bool handleKeyDown(InputSink& sink, std::int32_t key, std::uint16_t mod, bool repeat);
@@ -98,14 +81,14 @@ class SdlBackend : public Backend {
   // The layout for the window surface's size, by TESSERAK_SCALE and whether
   // the window is full screen.
   Layout chooseLayout() const;
-  // Converts a picture rectangle into the window surface and returns it in
-  // window coordinates, clipped to the surface (empty when nothing is visible).
-  bool convert(const Rect& r, std::vector<int>& windowRects);
-  bool convertSharp(const Rect& r, std::vector<int>& windowRects);
-  void drawPointer(int px, int py);
+  // The window surface as the painter's buffer (locked while painted).
+  HostBuffer surfaceBuffer() const;
+  // Paints a screen rectangle into the window surface, noting the window
+  // pixels it changed, if any.
+  void paint(const Rect& r, std::vector<Rect>& windowRects);
   // Takes the drawn pointer off the window and, when show is set, draws it at (px, py).
   void redrawPointer(bool show, int px, int py);
-  void updateRects(const std::vector<int>& windowRects);
+  void updateRects(const std::vector<Rect>& windowRects);
   bool insideWindow(int wx, int wy) const;
   void fillBorder();
   void redrawAll();
@@ -115,7 +98,6 @@ class SdlBackend : public Backend {
   SDL_Surface* surface_ = nullptr;
   bool videoStarted_ = false;
   Nanos refresh_ = 16'666'667;
-  Layout layout_;
   bool fullScreen_ = false;
   int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
   bool needsFullRedraw_ = true;
@@ -124,21 +106,15 @@ class SdlBackend : public Backend {
   int epoll_ = -1;              // watches it and the signal pipe
   Nanos lastPresentAt_ = 0;
   int wakePipe_[2] = {-1, -1};  // written by the signal handler
+  std::optional<endsignals::Listening> listening_;
 
   // What the window shows: the screen and colours of the last present, and
   // its pointer, so that a resized or exposed window can be drawn again.
-  const Framebuffer* shownScreen_ = nullptr;
-  const ColourDac* shownDac_ = nullptr;
-  bool shownPointer_ = false;
-  int shownPointerX_ = 0, shownPointerY_ = 0;
-  // Whether the real pointer is over the window, and where ours is drawn.
+  ShownFrame shown_;
+  // Whether the real pointer is over the window.
   bool pointerInWindow_ = false;
-  bool pointerDrawn_ = false;
-  int pointerDrawnX_ = 0, pointerDrawnY_ = 0;
   int reportedX_ = 0, reportedY_ = 0;  // the last position handed to the mouse driver
-  std::array<std::uint32_t, 16> palette_{};
-  std::vector<std::uint32_t> rowBuffer_;
-  SharpScaler sharp_;  // for a sharp layout
+  ScreenPainter painter_;
 
   std::string title_{kDefaultTitle};
   WindowIcon icon_;

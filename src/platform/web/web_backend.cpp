@@ -180,8 +180,9 @@ bool WebBackend::open(std::string& error) {
   gOpen = this;
   events_.clear();
   buttons_ = 0;
-  pointerInCanvas_ = pointerDrawn_ = false;
-  shownScreen_ = nullptr;
+  pointerInCanvas_ = false;
+  painter_.forgetPointer();
+  shown_ = {};
   relayout();
   return true;
 }
@@ -191,7 +192,7 @@ void WebBackend::close() {
   tk_close();
   open_ = false;
   gOpen = nullptr;
-  shownScreen_ = nullptr;
+  shown_ = {};
 }
 
 Nanos WebBackend::now() { return static_cast<Nanos>(emscripten_get_now() * 1e6); }

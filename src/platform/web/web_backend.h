@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/sharp_scaler.h"
+#include "platform/screen_painter.h"
 #include "platform/window_layout.h"
 
 namespace tesserak::platform {
@@ -68,10 +68,10 @@ class WebBackend : public Backend {
   // Our pointer drawn or taken off as the real one enters or leaves the canvas.
   void followRealPointer();
   void loadPalette(const ColourDac& dac);
+  HostBuffer canvasBuffer();
   // Converts a screen rectangle into the canvas's pixels; returns the canvas
   // rectangle it changed (empty when none).
   Rect convert(const Rect& r);
-  Rect drawPointer(int px, int py);
   void redrawAll();
   void show(const Rect& canvasRect);
 
@@ -80,20 +80,14 @@ class WebBackend : public Backend {
   bool held_ = false;
   std::deque<PageEvent> events_;
   std::uint16_t buttons_ = 0;
-  Layout layout_;           // offsets 0: canvas coordinates
+  Layout layout_;           // offsets 0: the picture's place on the page, for input
   int canvasWidth_ = kScreenWidth, canvasHeight_ = kScreenHeight;
   std::vector<std::uint32_t> pixels_;  // the canvas's RGBA pixels
-  SharpScaler sharp_;
-  std::array<std::uint32_t, 16> palette_{};
+  ScreenPainter painter_;   // in canvas pixels
   bool needsFullRedraw_ = true;
 
-  const Framebuffer* shownScreen_ = nullptr;
-  const ColourDac* shownDac_ = nullptr;
-  bool shownPointer_ = false;
-  int shownPointerX_ = 0, shownPointerY_ = 0;
+  ShownFrame shown_;
   bool pointerInCanvas_ = false;
-  bool pointerDrawn_ = false;
-  int pointerDrawnX_ = 0, pointerDrawnY_ = 0;
   int reportedX_ = 0, reportedY_ = 0;
 };
 
