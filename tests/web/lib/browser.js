@@ -56,12 +56,12 @@ function freshProfile() {
 
 // A browser on a profile folder (a fresh one unless given): a persistent
 // context, so that a second launch on the same folder sees the kept files.
-async function launch({ profile = freshProfile(), viewport = { width: 1400, height: 1000 }, downloads } = {}) {
+async function launch({ profile = freshProfile(), viewport = { width: 1400, height: 1000 }, deviceScaleFactor = 1, downloads } = {}) {
   const args = [...FLAGS];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium', headless: true, args,
-    viewport, deviceScaleFactor: 1, acceptDownloads: true, downloadsPath: downloads,
+    viewport, deviceScaleFactor, acceptDownloads: true, downloadsPath: downloads,
   });
   return { context, profile };
 }
