@@ -221,13 +221,77 @@ function copiesDo(mode, work) {
   }));
 }
 
-// The editor's store: keeps the icon file (null: removes the copy). A write
-// that fails is noted for the editor's next look, which tells it and writes
-// the copy again.
+// Each visit keeps its copy under a key of its own and holds a lock of that
+// name while it is open (the browser lets it go when the tab is closed or
+// dies), so that two tabs never write over each other's copy and a visit
+// never takes the copy of a tab still open. Without the Web Locks API (a
+// page served insecurely) every visit shares one key, and the next visit
+// takes the copy whether or not its tab is still open.
+const LOCKS = typeof navigator.locks === 'object' && navigator.locks !== null;
+const visitId = () => (crypto.randomUUID ? crypto.randomUUID() : Date.now() + '-' + Math.random().toString(16).slice(2));
+copies.key = LOCKS ? 'icon-' + visitId() : 'icon';
+const lockOf = (key) => 'tesserak-copy-' + key;
+// Held until the tab goes: a promise that never settles.
+copies.held = LOCKS ? new Promise((resolve) => navigator.locks.request(lockOf(copies.key), () => {
+  resolve();
+  return new Promise(() => {});
+})) : Promise.resolve();
+document.body.dataset.copyKey = copies.key;
+
+// The editor's store: keeps the icon file (null: removes the copy), with the
+// time it was kept. A write that fails is noted for the editor's next look,
+// which tells it and writes the copy again.
 function storeCopy(bytes) {
-  copiesDo('readwrite', (store) => (bytes ? store.put(bytes, 'icon') : store.delete('icon')))
+  copies.held.then(() => copiesDo('readwrite', (store) => (bytes ? store.put({ bytes, time: Date.now() }, copies.key)
+                                                                   : store.delete(copies.key))))
     .then(() => { document.body.dataset.recovery = bytes ? 'kept' : 'none'; })
     .catch((err) => { copies.problem = 'recovery copy not kept in this browser (' + err + ')'; });
+}
+
+// A kept copy's icon file and when it was kept (0: by an older page, which
+// kept the bytes alone).
+function copyRecord(value) {
+  return value instanceof Uint8Array ? { bytes: value, time: 0 } : value;
+}
+
+// The keys of the copies that visits left, read at once (the copies are taken
+// only once the program runs, and only if there are any).
+const leftCopyKeys = copiesDo('readonly', (store) => store.getAllKeys())
+  .then((keys) => keys.filter((key) => key === 'icon' || String(key).startsWith('icon-')))
+  .catch(() => []);
+
+// Takes a copy whose tab is gone: kept as a recovered file, then removed from
+// the database, all while its lock is held, so that a second page starting
+// at the same time takes it not again. Null for a copy whose tab is open.
+async function takeLeftCopy(key) {
+  const take = async () => {
+    const record = copyRecord(await copiesDo('readonly', (store) => store.get(key)));
+    if (!record || !record.bytes) return null;
+    const name = recoveredName(record.time ? new Date(record.time) : new Date());
+    FS.writeFile(KEPT + '/' + name, record.bytes);
+    await syncKept();
+    await copiesDo('readwrite', (store) => store.delete(key));
+    return { name, time: record.time };
+  };
+  if (!LOCKS) return take();
+  return navigator.locks.request(lockOf(key), { ifAvailable: true }, (lock) => (lock ? take() : null));
+}
+
+// Every copy that closed pages left becomes a kept file; the newest is the
+// one the editor opens (none: null).
+async function keepRecoveredIcons(keys) {
+  const taken = [];
+  for (const key of keys) {
+    const icon = await takeLeftCopy(key);
+    if (icon) taken.push(icon);
+  }
+  if (taken.length === 0) return null;
+  taken.sort((a, b) => a.time - b.time);
+  const names = taken.map((icon) => icon.name);
+  say(taken.length === 1 ? 'The unsaved icon of your last visit is back, kept as ' + names[0] + '.'
+                         : 'The unsaved icons of your last visits are back, kept as ' + names.join(', ') + '; ' +
+                           names[names.length - 1] + ', the newest, is open.');
+  return names[names.length - 1];
 }
 
 function takeCopyProblem() {
@@ -248,16 +312,6 @@ function recoveredName(time) {
   }
 }
 
-// The copy a closed page left becomes a kept file, which the editor opens.
-async function keepRecoveredIcon(bytes) {
-  const name = recoveredName(new Date());
-  FS.writeFile(KEPT + '/' + name, bytes);
-  await syncKept();
-  await copiesDo('readwrite', (store) => store.delete('icon'));
-  say('The unsaved icon of your last visit is back, kept as ' + name + '.');
-  return name;
-}
-
 window.addEventListener('beforeunload', (e) => {
   if (!page.unsaved) return;
   e.preventDefault();
@@ -269,8 +323,6 @@ window.addEventListener('beforeunload', (e) => {
 // Fetched and compiled from the start, while the page and the program's
 // JavaScript load.
 const programCode = WebAssembly.compileStreaming(fetch('tesserak.wasm', { credentials: 'same-origin' }));
-// The copy of an unsaved icon, if the last visit left one, read meanwhile.
-const recoveryCopy = copiesDo('readonly', (store) => store.get('icon')).catch(() => undefined);
 
 var Module = {
   instantiateWasm: (imports, ready) => {
@@ -305,11 +357,14 @@ var Module = {
       if (err) say('The kept files could not be read from this browser (' + err + ').');
       resolve();
     }));
-    const copy = await recoveryCopy;
-    if (copy) {
-      // The icon given back is a kept file: the folder is read first.
-      await readKept();
-      Module.callMain([await keepRecoveredIcon(copy)]);
+    const leftKeys = (await leftCopyKeys).filter((key) => key !== copies.key);
+    const recovered = leftKeys.length > 0 ? (await readKept(), await keepRecoveredIcons(leftKeys)) : null;
+    if (recovered) {
+      // The icon given back is a kept file: the folder was read first.
+      Module.callMain([recovered]);
+    } else if (leftKeys.length > 0) {
+      // Only the copies of tabs still open: the folder is read already.
+      Module.callMain([]);
     } else {
       // The editor shows its screen at once; what is done to it waits until
       // the folder is read.

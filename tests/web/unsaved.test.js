@@ -1,7 +1,8 @@
 // Unsaved work in the page: while leaving would ask about the icon, the page
 // warns before it is closed, and the editor keeps its recovery copy (by its
 // own policy: a second after a change) in IndexedDB; the next visit gives the
-// icon back; a save or a decided end removes the copy.
+// icon back; a save or a decided end removes the copy. Each tab keeps a copy
+// of its own, and no tab takes the copy of another still open.
 'use strict';
 
 const assert = require('node:assert');
@@ -154,5 +155,30 @@ test('QUIT answered No ends with the fade, removes the copy, and the page offers
     await waitQuiet(page);
     assert.deepStrictEqual(await keptNames(page), []);
     assert.strictEqual(await page.locator('#ended').isVisible(), false);
+  });
+});
+
+test('two tabs keep a copy each, a tab opened meanwhile takes neither, and both come back once the tabs are gone', async () => {
+  const second = savedBy([...PAINT, ...PAINT_MORE, ...SAVE_AS('SAVED.TES')], 'SAVED.TES');
+  await withBrowser({}, async (context) => {
+    const first = await paintedPage(context);
+    const other = await openEditor(context, site.url);
+    assert.deepStrictEqual(await keptNames(other), [], 'the open tab\'s copy is not taken');
+    await play(other, [...PAINT, ...PAINT_MORE]);
+    await waitForCopy(other, second);
+    await waitForCopy(first, paintedIcon());
+
+    // Both tabs end as a crash would end them: no warning, no decided end.
+    await first.close({ runBeforeUnload: false });
+    await other.close({ runBeforeUnload: false });
+    const next = await openEditor(context, site.url);
+    const names = await keptNames(next);
+    assert.strictEqual(names.length, 2, names.join(', '));
+    const byContent = await Promise.all(names.map((n) => keptBytes(next, n)));
+    assert.ok(byContent.some((b) => b.equals(paintedIcon())) && byContent.some((b) => b.equals(second)), names.join(', '));
+    // The newest copy, the second tab's, is the one open.
+    const open = names[byContent.findIndex((b) => b.equals(second))];
+    assert.strictEqual(await next.title(), 'Tesserak \u2014 ' + open);
+    assert.match(await message(next), new RegExp(`^The unsaved icons of your last visits are back, kept as .*; ${open}, the newest, is open\\.$`));
   });
 });

@@ -38,8 +38,8 @@ async function importFiles(page, files, fill = async () => true) {
   await waitImportsDone(page);
 }
 
-// The recovery copy as the page's database holds it (null: none), read from
-// IndexedDB itself.
+// The page's own recovery copy as its database holds it (null: none), read
+// from IndexedDB itself.
 async function storedCopy(page) {
   const text = await page.evaluate(() => new Promise((resolve, reject) => {
     const open = indexedDB.open('tesserak-recovery');
@@ -52,10 +52,11 @@ async function storedCopy(page) {
         return;
       }
       const transaction = db.transaction('copies', 'readonly');
-      const request = transaction.objectStore('copies').get('icon');
+      const request = transaction.objectStore('copies').get(document.body.dataset.copyKey);
       transaction.oncomplete = () => {
         db.close();
-        resolve(request.result ? btoa(String.fromCharCode(...request.result)) : null);
+        const bytes = request.result && request.result.bytes;
+        resolve(bytes ? btoa(String.fromCharCode(...bytes)) : null);
       };
       transaction.onerror = () => reject(transaction.error);
     };
