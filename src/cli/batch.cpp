@@ -1,13 +1,11 @@
 #include "cli/batch.h"
 
-#include <pthread.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include <thread>
 
 #include "cli/inputs.h"
+#include "endsignals/end_signals.h"
 #include "fileio/reading.h"
 
 namespace tesserak::cli {
@@ -233,19 +232,15 @@ Conversions::Conversions(const std::vector<Job>& jobs, const ReportConsole& cons
     : jobs_(jobs), console_(console), convert_(convert),
       ahead_(std::max<std::size_t>(4 * std::size_t{threads}, 2 * fileio::kBatchFiles)), done_(jobs.size()) {
   if (threads <= 1) return;
-  // The signals that remove a safe write's temporary files go to the thread
-  // that writes, which holds them back while it renames; the workers inherit
-  // them blocked.
-  sigset_t blocked, previous;
-  sigemptyset(&blocked);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, signal);
-  ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  // The end signals, which remove a safe write's temporary files, go to the
+  // thread that writes, which holds them back while it renames; the workers
+  // inherit them blocked.
+  const endsignals::Held held;
   try {
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
     // fewer threads, or none: take() then converts on the calling thread
   }
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 Conversions::~Conversions() {

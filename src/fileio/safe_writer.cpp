@@ -21,6 +21,7 @@
 #include <system_error>
 #include <variant>
 
+#include "endsignals/end_signals.h"
 #include "fileio/write_steps.h"
 
 namespace tesserak::fileio {
@@ -96,7 +97,6 @@ WriteResult Failure(WriteStep step, int error) { return {false, step, error}; }
 
 namespace {
 
-using steps::HeldSignals;
 using steps::TempFileGuard;
 
 // The one lock of every write: the signal handler's state is for one writer
@@ -160,7 +160,7 @@ WriteResult Abandon(TempFile& temp, WriteStep step, FileOps& ops, const TempFile
   const int failure = guard.interrupted() ? EINTR : errno;
   if (temp.fd >= 0) ops.close(temp.fd);
   temp.fd = -1;
-  const HeldSignals held;
+  const endsignals::Held held;
   ops.remove(temp.path);
   TempFileGuard::gone(temp.slot);
   return Failure(step, failure);
@@ -178,7 +178,7 @@ std::variant<TempFile, WriteResult> WriteTemp(const Target& target, std::span<co
   for (int attempt = 0; attempt < kMaxTempNameTries; ++attempt) {
     temp.path = target.path.parent_path() / ("." + TempStem(name) + ".tmp-" + UniqueSuffix());
     if (!TempFileGuard::fits(temp.path)) return Failure(WriteStep::kCreate, ENAMETOOLONG);
-    const HeldSignals held;
+    const endsignals::Held held;
     temp.fd = ops.create(temp.path, mode);
     if (temp.fd >= 0) {
       TempFileGuard::created(slot, temp.path);
@@ -217,7 +217,7 @@ WriteResult RenameTemp(TempFile& temp, const Target& target, ExistingFile existi
   const int fd = temp.fd;
   temp.fd = -1;
   if (ops.close(fd) != 0 || guard.interrupted()) return Abandon(temp, WriteStep::kClose, ops, guard);
-  const HeldSignals held;
+  const endsignals::Held held;
   if (guard.interrupted()) return Abandon(temp, WriteStep::kRename, ops, guard);
   const int renamed =
       existing == ExistingFile::kKeep ? ops.renameNoReplace(temp.path, target.path) : ops.rename(temp.path, target.path);

@@ -34,7 +34,7 @@ bool RemoveTemps(int) {
 }  // namespace
 
 TempFileGuard::TempFileGuard() {
-  const HeldSignals held;
+  const endsignals::Held held;
   for (auto& exists : gTempExists) exists = 0;
   gInterrupted = 0;
   listening_.emplace(endsignals::Turn::kCleanUp, RemoveTemps);
@@ -53,7 +53,7 @@ bool TempFileGuard::interrupted() const { return gInterrupted != 0; }
 
 // With signals held, a waiting signal goes straight to the handling after ours.
 void TempFileGuard::restore() {
-  const HeldSignals held;
+  const endsignals::Held held;
   listening_.reset();
 }
 
@@ -112,7 +112,7 @@ WriteResult RewriteInPlace(const std::filesystem::path& target, std::span<const 
   // A signal now would leave the file half written: it waits until the file
   // is whole again, new or old. The content goes over the old one and the
   // file is cut to its length after that.
-  const HeldSignals held;
+  const endsignals::Held held;
   WriteStep failed = WriteStep::kWrite;
   const auto overwrite = [&](std::span<const std::uint8_t> content) {
     failed = WriteStep::kWrite;

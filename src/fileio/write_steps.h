@@ -18,9 +18,6 @@ namespace tesserak::fileio::steps {
 // kBatchFiles for a batch.
 inline constexpr std::size_t kTempSlots = kBatchFiles;
 
-// Holds SIGINT, SIGTERM and SIGHUP back for its lifetime.
-using HeldSignals = endsignals::Held;
-
 // For as long as temporary files exist, the end signals' first clean-up: it
 // removes every one, and the signal goes on to what comes after (see
 // end_signals.h): a signal ignored stays ignored, and a write it interrupts
